@@ -7,6 +7,7 @@
 #include "uEntradasRelatorio.h"
 #include "uFuncoesModuloFiltro.h"
 #include "uPaginacao.h"
+#include "uRegistroEscolhido.h"
 
 #include "Exception.h"
 #include "db/Connection.h"
@@ -387,6 +388,10 @@ void TFPesquisaPadrao::BtnConfirmaClick()
         int chave = 0;
         QString valor = ValorCampo;
         if (ds.Active() && !ds.IsEmpty()) {
+            // Read again: a row another workstation deleted while the search was open is told, and
+            // the search stays open.
+            if (!ds.SemEscolha() && !RegistroEscolhido(&ds, TEscolhaNaLista{CampoCodigo, {}, {}, {}}))
+                return;
             chave = ds.FieldByName(CampoCodigo).AsInteger();
             if (!Campo.isEmpty())
                 valor = ds.FieldByName(Campo).AsString();

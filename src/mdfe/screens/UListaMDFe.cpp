@@ -1,6 +1,7 @@
 #include "UListaMDFe.h"
 
 #include "UValidacaoMDFe.h"
+#include "uAcaoAposResposta.h"
 #include "cFuncoesModuloMDFe.h"
 #include "dbDMMDFe.h"
 #include "uMotorMDFe.h"
@@ -18,7 +19,6 @@
 #include "DTO.MdfeXml.h"
 #include "Exception.h"
 #include "db/Connection.h"
-#include "db/TravaSessao.h"
 #include "motor/qxMDFe.h"
 #include "uModulos.h"
 #include "util/FusoHorario.h"
@@ -321,7 +321,20 @@ std::optional<TFListaMDFe::TManifestoEscolhido> TFListaMDFe::ManifestoEscolhido(
     const DataSet *ds = RegistroEscolhido(DGLista()->GetDataSource(), escolha);
     if (!ds)
         return std::nullopt;
-    return TManifestoEscolhido{ds->FieldByName(u"codmdfe"_s).AsInteger(), NomeDoRegistro(*ds, escolha)};
+    std::optional<TManifestoEscolhido> lido =
+        cFuncoesModuloMDFe::LeManifesto(ds->FieldByName(u"codmdfe"_s).AsInteger());
+    // Gone since the list read it: the list tells it.
+    if (!lido)
+        RegistroEscolhido(DGLista()->GetDataSource(), escolha);
+    return lido;
+}
+
+bool TFListaMDFe::AgeNoMotor(const TManifestoEscolhido &Antes, const QString &Acao, const std::function<void()> &Age)
+{
+    const bool agiu = cFuncoesModuloMDFe::AgeAposResposta(DGLista()->GetDataSource(), Antes, {Acao, {}, Age, true});
+    if (!agiu)
+        RecarregaListaMDFe();
+    return agiu;
 }
 
 bool TFListaMDFe::ExigeEncerrado()
@@ -388,13 +401,12 @@ void TFListaMDFe::BitBtn9Click()
         }
         forcar = !erros.isEmpty();
     }
-    const std::optional<TManifestoEscolhido> alvo = ManifestoEscolhido();
-    if (!alvo)
-        return;
-    QString mensagem;
-    MotorDoManifesto(alvo->Nome)->Transmitir(codigo, mensagem, forcar);
-    MostraMensagemMotor(ResultadoNoManifesto(u"Transmissão do %1"_s.arg(alvo->Nome), mensagem));
-    RecarregaListaMDFe();
+    AgeNoMotor(*escolhido, u"transmitir"_s, [&] {
+        QString mensagem;
+        MotorDoManifesto(escolhido->Nome)->Transmitir(codigo, mensagem, forcar);
+        MostraMensagemMotor(ResultadoNoManifesto(u"Transmissão do %1"_s.arg(escolhido->Nome), mensagem));
+        RecarregaListaMDFe();
+    });
 }
 
 // "Corrigir" with a driver whose name the MDF-e cannot carry opens that driver's register:
@@ -420,9 +432,11 @@ void TFListaMDFe::BitBtn10Click()
     if (!escolhido)
         return;
     const int codigo = escolhido->Codigo;
-    QString mensagem;
-    if (!MotorDoManifesto(escolhido->Nome)->Imprimir(codigo, mensagem))
-        MostraMensagemMotor(mensagem);
+    AgeNoMotor(*escolhido, u"imprimir"_s, [&] {
+        QString mensagem;
+        if (!MotorDoManifesto(escolhido->Nome)->Imprimir(codigo, mensagem))
+            MostraMensagemMotor(mensagem);
+    });
 }
 
 void TFListaMDFe::BitBtn13Click()
@@ -437,9 +451,11 @@ void TFListaMDFe::BitBtn13Click()
     const std::optional<QString> para = PerguntaCampo(pedido);
     if (!para || para->trimmed().isEmpty())
         return;
-    QString mensagem;
-    MotorDoManifesto(escolhido->Nome)->EnviarEmail(codigo, *para, QString(), mensagem);
-    MostraMensagemMotor(ResultadoNoManifesto(u"Email do DAMDFE do %1"_s.arg(escolhido->Nome), mensagem));
+    AgeNoMotor(*escolhido, u"enviar o e-mail"_s, [&] {
+        QString mensagem;
+        MotorDoManifesto(escolhido->Nome)->EnviarEmail(codigo, *para, QString(), mensagem);
+        MostraMensagemMotor(ResultadoNoManifesto(u"Email do DAMDFE do %1"_s.arg(escolhido->Nome), mensagem));
+    });
 }
 
 void TFListaMDFe::BitBtn11Click()
@@ -492,13 +508,12 @@ void TFListaMDFe::BitBtn15Click()
     const std::optional<QString> justificativa = PerguntaCampo(pedido);
     if (!justificativa)
         return;
-    const std::optional<TManifestoEscolhido> alvo = ManifestoEscolhido();
-    if (!alvo)
-        return;
-    QString mensagem;
-    MotorDoManifesto(alvo->Nome)->Cancelar(codigo, *justificativa, mensagem);
-    MostraMensagemMotor(ResultadoNoManifesto(u"Cancelamento do %1"_s.arg(alvo->Nome), mensagem));
-    RecarregaListaMDFe();
+    AgeNoMotor(*escolhido, u"cancelar"_s, [&] {
+        QString mensagem;
+        MotorDoManifesto(escolhido->Nome)->Cancelar(codigo, *justificativa, mensagem);
+        MostraMensagemMotor(ResultadoNoManifesto(u"Cancelamento do %1"_s.arg(escolhido->Nome), mensagem));
+        RecarregaListaMDFe();
+    });
 }
 
 void TFListaMDFe::PngBitBtn1Click()
@@ -520,13 +535,12 @@ void TFListaMDFe::PngBitBtn1Click()
         ExibeAlerta(u"Data / Hora de encerramento inválida."_s, TTipoAlerta::TAPressioneESC);
         return;
     }
-    const std::optional<TManifestoEscolhido> alvo = ManifestoEscolhido();
-    if (!alvo)
-        return;
-    QString mensagem;
-    MotorDoManifesto(alvo->Nome)->Encerrar(codigo, momento, mensagem);
-    MostraMensagemMotor(ResultadoNoManifesto(u"Encerramento do %1"_s.arg(alvo->Nome), mensagem));
-    RecarregaListaMDFe();
+    AgeNoMotor(*escolhido, u"encerrar"_s, [&] {
+        QString mensagem;
+        MotorDoManifesto(escolhido->Nome)->Encerrar(codigo, momento, mensagem);
+        MostraMensagemMotor(ResultadoNoManifesto(u"Encerramento do %1"_s.arg(escolhido->Nome), mensagem));
+        RecarregaListaMDFe();
+    });
 }
 
 void TFListaMDFe::AdicionarCondutor1Click()
@@ -540,28 +554,34 @@ void TFListaMDFe::AdicionarCondutor1Click()
         ExibeAlerta(u"Condutor não selecionado."_s, TTipoAlerta::TAPressioneESC);
         return;
     }
-    DataSet &q = cFuncoesModuloMDFe::DM().QCondutor;
-    q.Close();
-    q.ParamByName(u"codcondutor"_s).SetAsInteger(condutor);
-    q.Open();
-    const QString nome = q.FieldByName(u"nomecondutor"_s).AsString();
-    const QString cpf = q.FieldByName(u"cpfcondutor"_s).AsString();
-    q.Close();
-    const std::optional<TManifestoEscolhido> alvo = ManifestoEscolhido();
-    if (!alvo)
-        return;
-    QString mensagem;
-    // Whatever the print does, a driver the authority registered is recorded.
-    const bool incluido = MotorDoManifesto(alvo->Nome)->IncluirCondutor(codigo, nome, cpf, mensagem);
-    if (incluido) {
-        TMdfeCondutorRel rel;
-        rel.Codmdfe = codigo;
-        rel.Codcondutor = condutor;
-        ControllerMdfeCondutorRel::Gravar(rel);
-    }
-    MostraMensagemMotor(
-        ResultadoNoManifesto(u"Inclusão do condutor %1 no %2"_s.arg(nome.trimmed(), alvo->Nome), mensagem));
-    RecarregaListaMDFe();
+    AgeNoMotor(*escolhido, u"incluir o condutor"_s, [&] {
+        DataSet &q = cFuncoesModuloMDFe::DM().QCondutor;
+        q.Close();
+        q.ParamByName(u"codcondutor"_s).SetAsInteger(condutor);
+        q.Open();
+        if (q.IsEmpty()) {
+            q.Close();
+            ExibeAlerta(u"O condutor código %1 não está mais cadastrado: outra estação o excluiu. Nada foi enviado."_s
+                            .arg(condutor),
+                        TTipoAlerta::TAPressioneESC);
+            return;
+        }
+        const QString nome = q.FieldByName(u"nomecondutor"_s).AsString();
+        const QString cpf = q.FieldByName(u"cpfcondutor"_s).AsString();
+        q.Close();
+        QString mensagem;
+        // Whatever the print does, a driver the authority registered is recorded.
+        const bool incluido = MotorDoManifesto(escolhido->Nome)->IncluirCondutor(codigo, nome, cpf, mensagem);
+        if (incluido) {
+            TMdfeCondutorRel rel;
+            rel.Codmdfe = codigo;
+            rel.Codcondutor = condutor;
+            ControllerMdfeCondutorRel::Gravar(rel);
+        }
+        MostraMensagemMotor(
+            ResultadoNoManifesto(u"Inclusão do condutor %1 no %2"_s.arg(nome.trimmed(), escolhido->Nome), mensagem));
+        RecarregaListaMDFe();
+    });
 }
 
 void TFListaMDFe::GerarCIOT1Click()
@@ -642,47 +662,50 @@ void TFListaMDFe::LiberarDocumentos1Click()
                                          u"Os documentos voltam a ficar disponíveis para outro MDF-e."_s,
                                          u"Esta ação não pode ser desfeita."_s}
                                  .join(u"\r\n"_s);
-    // The question holds nothing: another workstation may send the manifest meanwhile.
+    // The question holds nothing: another workstation may send the manifest or link a document
+    // meanwhile; what it did is checked again under the lock.
     if (!ExibeAlerta(pergunta, TTipoAlerta::TASimNao))
         return;
-    // Not while a workstation works on it; what it did meanwhile is checked again.
-    TravaSessao trava(*conexao, TqxMDFe::kClasseTravaMDFe, codigo);
-    const TEsperaTrava espera = TqxMDFe::AguardarOutraEstacao(trava, codigo, u"liberar os documentos"_s, EsperaTravaMs,
-                                                              &TqxMDFe::JanelaDeEspera());
-    if (espera != TEsperaTrava::Obtida) {
-        ExibeAlerta(espera == TEsperaTrava::Desistencia ? TqxMDFe::TextoDesistencia() : TqxMDFe::TextoTravaOcupada(),
-                    TTipoAlerta::TAPressioneESC);
-        return;
-    }
-    // Messages show once the lock is given back: another workstation never waits on one.
-    if (const QString recusa = RecusaLiberarDocumentos(q, codigo); !recusa.isEmpty()) {
-        trava.Liberar();
-        ExibeAlerta(recusa, TTipoAlerta::TAPressioneESC);
-        return;
-    }
+    const auto recusa = [&](const cFuncoesModuloMDFe::TManifestoLido &) {
+        if (const QString recusa = RecusaLiberarDocumentos(q, codigo); !recusa.isEmpty())
+            return recusa;
+        const int nfeAgora = ContaDocumentosLiberar(q, u"nfemdfe"_s, codigo);
+        const int cteAgora = ContaDocumentosLiberar(q, u"ctemdfe"_s, codigo);
+        if (nfeAgora == nfe && cteAgora == cte)
+            return QString();
+        return u"Outra estação mudou os documentos do %1 enquanto a pergunta estava aberta: agora são %2 NF-e e %3 "
+               "CT-e. Nada foi desvinculado; confira-os e tente de novo."_s.arg(escolhido->Nome)
+            .arg(nfeAgora)
+            .arg(cteAgora);
+    };
     int liberadas[2] = {0, 0};
-    conexao->StartTransaction();
-    try {
-        const QString exclusoes[] = {u"DELETE FROM nfemdfe WHERE codmdfe = :c"_s,
-                                     u"DELETE FROM ctemdfe WHERE codmdfe = :c"_s};
-        for (int i = 0; i < 2; ++i) {
-            q.SetSQL(exclusoes[i]);
+    const auto libera = [&] {
+        conexao->StartTransaction();
+        try {
+            const QString exclusoes[] = {u"DELETE FROM nfemdfe WHERE codmdfe = :c"_s,
+                                         u"DELETE FROM ctemdfe WHERE codmdfe = :c"_s};
+            for (int i = 0; i < 2; ++i) {
+                q.SetSQL(exclusoes[i]);
+                q.ParamByName(u"c"_s).SetAsInteger(codigo);
+                q.ExecSQL();
+                liberadas[i] = q.RowsAffected();
+            }
+            q.SetSQL(
+                u"UPDATE mdfe SET qtdnfe = 0, qtdcte = 0, pesobruto = 0, valormercadoria = 0 WHERE codmdfe = :c"_s);
             q.ParamByName(u"c"_s).SetAsInteger(codigo);
             q.ExecSQL();
-            liberadas[i] = q.RowsAffected();
-        }
-        q.SetSQL(u"UPDATE mdfe SET qtdnfe = 0, qtdcte = 0, pesobruto = 0, valormercadoria = 0 WHERE codmdfe = :c"_s);
-        q.ParamByName(u"c"_s).SetAsInteger(codigo);
-        q.ExecSQL();
-        conexao->Commit();
-    } catch (...) {
-        try {
-            conexao->Rollback();
+            conexao->Commit();
         } catch (...) {
+            try {
+                conexao->Rollback();
+            } catch (...) {
+            }
+            throw;
         }
-        throw;
-    }
-    trava.Liberar();
+    };
+    if (!cFuncoesModuloMDFe::AgeAposResposta(DGLista()->GetDataSource(), *escolhido,
+                                             {u"liberar os documentos"_s, recusa, libera}))
+        return;
     ExibeAlerta(u"%1 NF-e e %2 CT-e desvinculadas com sucesso."_s.arg(liberadas[0]).arg(liberadas[1]),
                 TTipoAlerta::TAPressioneESC);
     RecarregaListaMDFe();
@@ -700,9 +723,11 @@ void TFListaMDFe::SalvarXMLEncerramento1Click()
     const std::optional<QString> pasta = EscolheArquivo(pedido);
     if (!pasta || pasta->isEmpty())
         return;
-    QString mensagem;
-    MotorDoManifesto(escolhido->Nome)->SalvarXmlEncerramento(codigo, *pasta, mensagem);
-    MostraMensagemMotor(mensagem);
+    AgeNoMotor(*escolhido, u"salvar o XML do encerramento"_s, [&] {
+        QString mensagem;
+        MotorDoManifesto(escolhido->Nome)->SalvarXmlEncerramento(codigo, *pasta, mensagem);
+        MostraMensagemMotor(mensagem);
+    });
 }
 
 void TFListaMDFe::ImprimirEncerramento1Click()
@@ -711,9 +736,11 @@ void TFListaMDFe::ImprimirEncerramento1Click()
     if (!escolhido || !ExigeEncerrado())
         return;
     const int codigo = escolhido->Codigo;
-    QString mensagem;
-    if (!MotorDoManifesto(escolhido->Nome)->ImprimirEncerramento(codigo, mensagem))
-        MostraMensagemMotor(mensagem);
+    AgeNoMotor(*escolhido, u"imprimir o encerramento"_s, [&] {
+        QString mensagem;
+        if (!MotorDoManifesto(escolhido->Nome)->ImprimirEncerramento(codigo, mensagem))
+            MostraMensagemMotor(mensagem);
+    });
 }
 
 TFPesquisaMDFe::TFPesquisaMDFe(QWidget *parent) : TFPesquisaPadrao(parent)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "uAcaoAposResposta.h"
 #include "uListaPadrao.h"
 #include "uPesquisaPadrao.h"
 
 #include <QColor>
 #include <QDate>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -26,9 +28,9 @@ public:
     explicit TFListaMDFe(QWidget *parent = nullptr);
     ~TFListaMDFe() override;
 
-    // How long "Liberar documentos" waits for another workstation's work on the manifest, in
-    // milliseconds.
-    inline static int EsperaTravaMs = 10000;
+    // How long an action after the clerk's answer waits for another workstation's work on the
+    // manifest, in milliseconds.
+    inline static int &EsperaTravaMs = cFuncoesModuloMDFe::EsperaTravaMs;
 
     QGroupBox *gbModeloSerie;
     TDBLookupComboBoxC *dblMoseloSerie;
@@ -88,14 +90,13 @@ public:
     void ImprimirEncerramento1Click();
 
 private:
-    struct TManifestoEscolhido
-    {
-        int Codigo = 0;
-        QString Nome; // NomeDoManifesto
-    };
+    using TManifestoEscolhido = cFuncoesModuloMDFe::TManifestoLido;
     // The manifest the clerk chose, read again from the database (RegistroEscolhido); none after
     // asking for one or saying which one went.
     std::optional<TManifestoEscolhido> ManifestoEscolhido();
+    // The engine's action on the manifest the clerk answered about (AgeAposResposta, the engine
+    // taking the lock itself); the list read again when it did not act.
+    bool AgeNoMotor(const TManifestoEscolhido &Antes, const QString &Acao, const std::function<void()> &Age);
     bool ExigeEncerrado();
     void CorrigeCondutor(int CodMdfe);
 };

@@ -13,6 +13,7 @@
 #include "UConfiguracaoMDFe.h"
 #include "UListaMDFe.h"
 #include "dbDMMDFe.h"
+#include "uAcaoAposResposta.h"
 
 #include "DBLookupComboBoxC.h"
 #include "cFuncoesModuloCadastro.h"
@@ -303,6 +304,19 @@ QString UFEmitente()
     return uf.isEmpty() ? TextoConfiguracaoMDFe(DM(), u"ufambiente"_s) : uf;
 }
 
+namespace {
+// The series' row locked in the caller's transaction: another workstation that takes a number
+// of it (Novo) or gives one back (Excluir) waits until it ends. False when the series is gone.
+bool TravaNumeracao(Connection *Conexao, int CodModeloSerie)
+{
+    Query trava(Conexao);
+    trava.SetSQL(u"select codmodeloserie from modeloserie where codmodeloserie = :codmodeloserie for update"_s);
+    trava.ParamByName(u"codmodeloserie"_s).SetAsInteger(CodModeloSerie);
+    trava.Open();
+    return !trava.IsEmpty();
+}
+} // namespace
+
 int Novo(DataSource *ListaChamada, int CodModeloSerie)
 {
     int codigo = 0;
@@ -322,15 +336,8 @@ int Novo(DataSource *ListaChamada, int CodModeloSerie)
             qint64 chave = 0;
             conexao->StartTransaction();
             try {
-                // The lock keeps a second workstation from reading the same highest number.
-                Query trava(conexao);
-                trava.SetSQL(u"select codmodeloserie from modeloserie where codmodeloserie = :codmodeloserie "
-                             u"for update"_s);
-                trava.ParamByName(u"codmodeloserie"_s).SetAsInteger(CodModeloSerie);
-                trava.Open();
-                if (trava.IsEmpty())
+                if (!TravaNumeracao(conexao, CodModeloSerie))
                     throw Exception(u"Selecione o Modelo / Série do MDF-e."_s);
-                trava.Close();
                 tab.Append();
                 chave = tab.FieldByName(kCampoCodigoMDFe).AsLargeInt();
                 tab.FieldByName(u"codmodeloserie"_s).SetAsInteger(CodModeloSerie);
@@ -362,6 +369,51 @@ int Novo(DataSource *ListaChamada, int CodModeloSerie)
     return codigo;
 }
 
+namespace {
+// Why the register may not change the manifest as it stands; empty when it may.
+QString RecusaAlterar(const TManifestoLido &m)
+{
+    if (!m.Status().isEmpty())
+        return u"Não é Possível Alterar MDF-e "_s + m.Status();
+    // A denied number stays as the authority holds it.
+    if (TqxMDFe::ChaveDenegada(m.Xml))
+        return u"Não é Possível Alterar MDF-e: "_s + TqxMDFe::TextoDenegacao(m.Xml);
+    // A document the authority may hold stays as it was sent until a query settles it.
+    if (TqxMDFe::ChaveAguardaConsulta(m.Xml))
+        return u"Não é Possível Alterar MDF-e: a transmissão da chave "_s + m.Xml.Idmdfe.trimmed()
+            + u" ficou sem resposta e a SEFAZ pode já tê-la autorizado.\r\nConsulte o MDF-e (Consultar) ou "
+              "transmita-o de novo: se a SEFAZ não tiver a chave, ele poderá ser alterado; se a tiver, a "
+              "autorização fica gravada."_s;
+    return {};
+}
+
+// Why the manifest may not be deleted as it stands; empty when it may.
+QString RecusaExcluir(const TManifestoLido &m)
+{
+    if (!m.Status().isEmpty())
+        return u"Não é Possível Excluir MDF-e "_s + m.Status();
+    Query &ultimo = DM().QUltimoMDFE;
+    ultimo.Close();
+    ultimo.ParamByName(u"codmodeloserie"_s).SetAsInteger(m.CodModeloSerie);
+    ultimo.Open();
+    const int maior = ultimo.FieldByName(u"max"_s).AsInteger();
+    ultimo.Close();
+    if (m.Numero < maior)
+        return u"Apenas o Último MDF-e Pode Ser Excluído!"_s;
+    // A key on the row was sent, or is about to be.
+    if (m.Cmdf >= 1 || !m.Xml.Idmdfe.trimmed().isEmpty())
+        return u"Já Houve Tentativa de Transmissão do MDF-e, Não pode ser Excluído!"_s;
+    return {};
+}
+
+// What the register was opened on, for its "Confirmar".
+std::optional<TManifestoLido> &ManifestoNoCadastro()
+{
+    static std::optional<TManifestoLido> manifesto;
+    return manifesto;
+}
+} // namespace
+
 void ChamaCadastro(DataSource *ListaChamada)
 {
     ChamaRotinaModulo(kModuloMDFe, kTabelaMDFe, u"ChamaCadastro"_s, [&] {
@@ -370,6 +422,10 @@ void ChamaCadastro(DataSource *ListaChamada)
             ExibeAlerta(u"Esta função não está disponível nesta instalação."_s, TTipoAlerta::TAPressioneESC);
             return;
         }
+        const DataSet &tab = DM().TabMDFe;
+        ManifestoNoCadastro() = tab.Active() && !tab.IsEmpty()
+                                    ? LeManifesto(tab.FieldByName(kCampoCodigoMDFe).AsInteger())
+                                    : std::nullopt;
         RotinaCadastroMDFe()(ListaChamada);
     });
 }
@@ -414,29 +470,16 @@ void Alterar(DataSource *ListaChamada)
             DataSet *lista = RegistroEscolhido(ListaChamada, EscolhaMDFe(u"Não Existe Informação A Ser Alterada!"_s));
             if (!lista)
                 return;
-            const QString status = lista->FieldByName(u"status"_s).AsString();
-            if (!status.trimmed().isEmpty()) {
-                ExibeAlerta(u"Não é Possível Alterar MDF-e "_s + status, TTipoAlerta::TAPressioneESC);
-                return;
-            }
-            const auto xml = ControllerMdfeXml::Obter(lista->FieldByName(kCampoCodigoMDFe).AsInteger());
-            // A denied number stays as the authority holds it.
-            if (xml && TqxMDFe::ChaveDenegada(*xml)) {
-                ExibeAlerta(u"Não é Possível Alterar MDF-e: "_s + TqxMDFe::TextoDenegacao(*xml),
-                            TTipoAlerta::TAPressioneESC);
-                return;
-            }
-            // A document the authority may hold stays as it was sent until a query settles it.
-            if (xml && TqxMDFe::ChaveAguardaConsulta(*xml)) {
-                ExibeAlerta(u"Não é Possível Alterar MDF-e: a transmissão da chave "_s + xml->Idmdfe.trimmed()
-                                + u" ficou sem resposta e a SEFAZ pode já tê-la autorizado.\r\nConsulte o MDF-e "
-                                  "(Consultar) ou transmita-o de novo: se a SEFAZ não tiver a chave, ele poderá ser "
-                                  "alterado; se a tiver, a autorização fica gravada."_s,
-                            TTipoAlerta::TAPressioneESC);
+            const std::optional<TManifestoLido> manifesto =
+                LeManifesto(lista->FieldByName(kCampoCodigoMDFe).AsInteger());
+            if (!manifesto)
+                throw Exception(u"O registro selecionado não existe mais."_s);
+            if (const QString recusa = RecusaAlterar(*manifesto); !recusa.isEmpty()) {
+                ExibeAlerta(recusa, TTipoAlerta::TAPressioneESC);
                 return;
             }
             TDMMDFe &dm = DM();
-            AbreTabMDFe(dm, lista->FieldByName(kCampoCodigoMDFe).AsInteger());
+            AbreTabMDFe(dm, manifesto->Codigo);
             if (dm.TabMDFe.IsEmpty())
                 throw Exception(u"O registro selecionado não existe mais."_s);
             dm.TabMDFe.Edit();
@@ -476,55 +519,61 @@ void Excluir(DataSource *ListaChamada)
         lista = RegistroEscolhido(ListaChamada, EscolhaMDFe(u"Não Existe Informação A Ser Excluída!"_s));
         if (!lista)
             return;
-        const QString status = lista->FieldByName(u"status"_s).AsString();
-        if (!status.trimmed().isEmpty()) {
-            ExibeAlerta(u"Não é Possível Excluir MDF-e "_s + status, TTipoAlerta::TAPressioneESC);
-            return;
-        }
-        Query &ultimo = dm.QUltimoMDFE;
-        ultimo.Close();
-        ultimo.ParamByName(u"codmodeloserie"_s).SetAsInteger(lista->FieldByName(u"codmodeloserie"_s).AsInteger());
-        ultimo.Open();
-        const int maior = ultimo.FieldByName(u"max"_s).AsInteger();
-        ultimo.Close();
-        if (lista->FieldByName(u"numerodfe"_s).AsInteger() < maior) {
-            ExibeAlerta(u"Apenas o Último MDF-e Pode Ser Excluído!"_s, TTipoAlerta::TAPressioneESC);
-            return;
-        }
-        if (lista->FieldByName(u"cmdf"_s).AsInteger() >= 1) {
-            ExibeAlerta(u"Já Houve Tentativa de Transmissão do MDF-e, Não pode ser Excluído!"_s,
-                        TTipoAlerta::TAPressioneESC);
+        const int codigo = lista->FieldByName(kCampoCodigoMDFe).AsInteger();
+        const std::optional<TManifestoLido> manifesto = LeManifesto(codigo);
+        if (!manifesto)
+            throw Exception(u"O registro selecionado não existe mais."_s);
+        if (const QString recusa = RecusaExcluir(*manifesto); !recusa.isEmpty()) {
+            ExibeAlerta(recusa, TTipoAlerta::TAPressioneESC);
             return;
         }
         if (!ExibeAlerta(u"Deseja Excluir O Registro Selecionado?"_s, TTipoAlerta::TASimNao))
             return;
-        const int codigo = lista->FieldByName(kCampoCodigoMDFe).AsInteger();
         Connection *conexao = dm.Conexao();
-        excluiu = ModuloCadastro::ExecutaExclusao(
-            conexao, kModuloMDFe, kTabelaMDFe, u"Excluir"_s, kFalhaExcluir, [&] {
-                AbreTabMDFe(dm, codigo);
-                DataSet &tab = dm.TabMDFe;
-                if (tab.IsEmpty())
-                    throw Exception(u"O registro selecionado não existe mais."_s);
-                conexao->StartTransaction();
-                try {
-                    GravaHistoricoRegistro(tab, kModuloMDFe, kTabelaMDFe, codigo, 0, TTipoAlteracao::Exclusao);
+        QString recusa;
+        const auto exclui = [&] {
+            excluiu = ModuloCadastro::ExecutaExclusao(
+                conexao, kModuloMDFe, kTabelaMDFe, u"Excluir"_s, kFalhaExcluir, [&] {
+                    AbreTabMDFe(dm, codigo);
+                    DataSet &tab = dm.TabMDFe;
+                    if (tab.IsEmpty())
+                        throw Exception(u"O registro selecionado não existe mais."_s);
+                    conexao->StartTransaction();
                     try {
-                        ExcluirRegistrosFilhos(codigo);
+                        // Checked again with the series' numbering locked: no number is taken
+                        // between the check that this one is the last and its deletion.
+                        TravaNumeracao(conexao, manifesto->CodModeloSerie);
+                        const std::optional<TManifestoLido> agora = LeManifesto(codigo);
+                        if (!agora)
+                            throw Exception(u"O registro selecionado não existe mais."_s);
+                        recusa = RecusaExcluir(*agora);
+                        if (!recusa.isEmpty()) {
+                            ModuloCadastro::DesfazTransacao(conexao);
+                            return;
+                        }
+                        GravaHistoricoRegistro(tab, kModuloMDFe, kTabelaMDFe, codigo, 0, TTipoAlteracao::Exclusao);
+                        try {
+                            ExcluirRegistrosFilhos(codigo);
+                        } catch (...) {
+                            GravaLogErro(kModuloMDFe, kTabelaMDFe, u"ExcluirRegistrosFilhos"_s,
+                                         MensagemExcecao(std::current_exception()), false, false);
+                            throw;
+                        }
+                        tab.Delete();
+                        tab.ApplyUpdates();
+                        conexao->Commit();
                     } catch (...) {
-                        GravaLogErro(kModuloMDFe, kTabelaMDFe, u"ExcluirRegistrosFilhos"_s,
-                                     MensagemExcecao(std::current_exception()), false, false);
+                        ModuloCadastro::DesfazTransacao(conexao);
+                        tab.CancelUpdates();
                         throw;
                     }
-                    tab.Delete();
-                    tab.ApplyUpdates();
-                    conexao->Commit();
-                } catch (...) {
-                    ModuloCadastro::DesfazTransacao(conexao);
-                    tab.CancelUpdates();
-                    throw;
-                }
-            });
+                });
+            if (!recusa.isEmpty()) {
+                excluiu = false;
+                ExibeAlerta(recusa, TTipoAlerta::TAPressioneESC);
+            }
+        };
+        AgeAposResposta(ListaChamada, *manifesto, {u"excluir"_s, RecusaExcluir, exclui});
     } catch (...) {
         GravaLogErro(kModuloMDFe, kTabelaMDFe, u"Excluir"_s, MensagemExcecao(std::current_exception()), false, false);
         ExibeAlerta(kFalhaExcluir, TTipoAlerta::TAPressioneESC);
@@ -560,15 +609,34 @@ bool Gravar(TTelaPadrao &Tela, DataSource *ListaChamada, bool FecharCadastro)
         return false;
     if (!VerificaRegistroExistente(kTabelaMDFe, kCampoCodigoMDFe, QString(), Tela))
         return false;
-    const bool gravou = TCadastro::GravaCadastro(ListaChamada, kModuloMDFe, kTabelaMDFe, DM().TabMDFe,
-                                                 kCampoCodigoMDFe, &Tela, FecharCadastro);
-    if (gravou) {
-        // The list's model-and-series choices read again.
-        DataSet &lookup = cFuncoesModuloModelo_Serie::Modulo().DM().QListaLoockup;
-        if (lookup.Active())
-            lookup.Refresh();
+    DataSet &tab = DM().TabMDFe;
+    const int codigo = tab.FieldByName(kCampoCodigoMDFe).AsInteger();
+    std::optional<TManifestoLido> aberto = ManifestoNoCadastro();
+    if (!aberto || aberto->Codigo != codigo)
+        aberto = LeManifesto(codigo);
+    if (!aberto) {
+        ExibeAlerta(u"O registro selecionado não existe mais."_s, TTipoAlerta::TAPressioneESC);
+        return false;
     }
-    return gravou;
+    // Written under the lock over the manifest as the register opened on it; the register closes
+    // and says so once the lock is given back.
+    bool gravou = false;
+    AgeAposResposta(nullptr, *aberto, {u"gravar"_s, RecusaAlterar, [&] {
+                                           gravou = TCadastro::GravaCadastro(ListaChamada, kModuloMDFe, kTabelaMDFe,
+                                                                             tab, kCampoCodigoMDFe, nullptr, false);
+                                       }});
+    if (!gravou)
+        return false;
+    ManifestoNoCadastro() = LeManifesto(codigo);
+    if (FecharCadastro) {
+        Tela.Fecha(QDialog::Accepted);
+        ExibeAlerta(u"Operação realizada com sucesso!"_s, TTipoAlerta::TAPressioneESC);
+    }
+    // The list's model-and-series choices read again.
+    DataSet &lookup = cFuncoesModuloModelo_Serie::Modulo().DM().QListaLoockup;
+    if (lookup.Active())
+        lookup.Refresh();
+    return true;
 }
 
 void AtualizaTotalMDFE()

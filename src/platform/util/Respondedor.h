@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <optional>
@@ -91,6 +92,27 @@ IRespondedor *RespondedorRegistrado();  // nullptr when none
 bool ExibeAlerta(const QString &Texto, TTipoAlerta Tipo,
                  const QString &CaptionConfirmar = QString(),
                  const QString &CaptionCancelar = QString());
+
+// While it lives, the messages (TAPressioneESC) ExibeAlerta is given on the thread that made it
+// are kept, not shown: nothing waits for a person while that thread holds what another
+// workstation waits for. Solta shows them in order and keeps no more; its end does the same.
+// Questions still ask. Nests: once one lets go, what it shows goes to the one made before it.
+class AlertasRetidos
+{
+public:
+    AlertasRetidos();
+    ~AlertasRetidos();
+    AlertasRetidos(const AlertasRetidos &) = delete;
+    AlertasRetidos &operator=(const AlertasRetidos &) = delete;
+
+    void Solta();
+
+private:
+    friend bool ExibeAlerta(const QString &, TTipoAlerta, const QString &, const QString &);
+    AlertasRetidos *m_anterior = nullptr;
+    bool m_retendo = true;
+    QStringList m_textos;
+};
 
 std::optional<QString> EscolheArquivo(const TPedidoArquivo &pedido);
 // Through the registered responder; nullopt (cancelled) without one.

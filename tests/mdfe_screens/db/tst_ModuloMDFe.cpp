@@ -1,14 +1,23 @@
 #include "EmpresaLogada.h"
 #include "RespondedorTeste.h"
+#include "TravaNasMensagens.h"
 
 #include "cFuncoesModuloMDFe.h"
 #include "dbDMMDFe.h"
+#include "uAcaoAposResposta.h"
+
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/TravaSessao.h"
+#include "motor/qxMDFe.h"
 
 #include "ini/IniFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -16,6 +25,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -74,6 +84,29 @@ protected:
     int Linhas(const QString &tabela, int codmdfe)
     {
         return Inteiro(u"select count(*) from %1 where codmdfe = %2"_s.arg(tabela).arg(codmdfe));
+    }
+    // Another workstation: `corpo` runs in a thread of its own on a session of its own.
+    std::thread OutraEstacao(std::function<void(QSqlQuery &)> corpo)
+    {
+        const auto servidor = ServidorDoAmbiente(Dialeto::PostgreSQL);
+        EXPECT_TRUE(servidor);
+        return std::thread([servidor, banco = Empresa().Banco().Nome(), corpo = std::move(corpo)] {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"outra_estacao"_s);
+                if (servidor) {
+                    db.setHostName(servidor->host);
+                    db.setPort(servidor->porta);
+                    db.setUserName(servidor->usuario);
+                    db.setPassword(servidor->senha);
+                    db.setDatabaseName(banco);
+                }
+                EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+                QSqlQuery q(db);
+                corpo(q);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(u"outra_estacao"_s);
+        });
     }
 
     int m_modelo = 0;
@@ -149,35 +182,17 @@ TEST_F(ModuloMDFeTest, CancelarNoCadastroDeixaOManifestoPendente)
 TEST_F(ModuloMDFeTest, DoisNovosAoMesmoTempoTemNumerosDiferentes)
 {
     Manifesto(1);
-    const auto servidor = ServidorDoAmbiente(Dialeto::PostgreSQL);
-    ASSERT_TRUE(servidor);
-    const QString banco = Empresa().Banco().Nome();
     const int modelo = m_modelo;
     std::promise<void> travou;
     std::future<void> travado = travou.get_future();
     // Another workstation draws number 2 under the lock and commits a moment later.
-    std::thread outra([&] {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"outra_estacao"_s);
-            db.setHostName(servidor->host);
-            db.setPort(servidor->porta);
-            db.setUserName(servidor->usuario);
-            db.setPassword(servidor->senha);
-            db.setDatabaseName(banco);
-            if (db.open()) {
-                QSqlQuery q(db);
-                q.exec(u"begin"_s);
-                q.exec(u"select codmodeloserie from modeloserie where codmodeloserie = %1 for update"_s.arg(modelo));
-                travou.set_value();
-                std::this_thread::sleep_for(std::chrono::milliseconds(400));
-                q.exec(u"insert into mdfe (codmodeloserie, numerodfe) values (%1, 2)"_s.arg(modelo));
-                q.exec(u"commit"_s);
-            } else {
-                travou.set_value();
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(u"outra_estacao"_s);
+    std::thread outra = OutraEstacao([&](QSqlQuery &q) {
+        q.exec(u"begin"_s);
+        q.exec(u"select codmodeloserie from modeloserie where codmodeloserie = %1 for update"_s.arg(modelo));
+        travou.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        q.exec(u"insert into mdfe (codmodeloserie, numerodfe) values (%1, 2)"_s.arg(modelo));
+        q.exec(u"commit"_s);
     });
     travado.wait();
     const int cod = cFuncoesModuloMDFe::Novo(Lista(), m_modelo);
@@ -240,6 +255,151 @@ TEST_F(ModuloMDFeTest, ExcluirVerificaNaOrdemEApagaSoOManifesto)
     EXPECT_EQ(cFuncoesModuloMDFe::DM().QListaMDFe.FieldByName(u"codmdfe"_s).AsInteger(), baixo);
     // The deleted key is not drawn again: its audit row stays its own.
     EXPECT_GT(cFuncoesModuloMDFe::Novo(Lista(), m_modelo), tentado);
+}
+
+// Another workstation acts while "Excluir"'s question is open: after "Sim" the manifest is read
+// again under its lock and checked again; nothing is deleted and its number is not given back.
+TEST_F(ModuloMDFeTest, ExcluirDepoisDaPerguntaLeDeNovoSobATrava)
+{
+    const QString chave = u"35240311222333000181580010000000031000000031"_s;
+    const std::unique_ptr<Connection> outra = cFuncoesModuloMDFe::DM().Conexao()->Clone();
+    outra->Connect();
+    std::optional<TravaSessao> transmitindo;
+    const int espera = cFuncoesModuloMDFe::EsperaTravaMs;
+    cFuncoesModuloMDFe::EsperaTravaMs = 300;
+    struct Caso
+    {
+        const char *nome;
+        std::function<void(int codmdfe)> outraEstacao;
+        QString mensagem;
+        bool excluido; // by the other workstation
+    };
+    const Caso casos[] = {
+        {"autorizado",
+         [&](int cod) {
+             Empresa().Executa(u"update mdfe set cmdf = 12345678 where codmdfe = %1; insert into xmlmdfe (codmdfe, "
+                               u"status, idmdfe, numeroprotocolo, codigoretornoerro) values (%1, 'Autorizado', '%2', "
+                               u"'135240000000001', 100)"_s.arg(cod).arg(chave));
+         },
+         u"Não é Possível Excluir MDF-e Autorizado"_s, false},
+        {"sem_resposta",
+         [&](int cod) {
+             Empresa().Executa(u"update mdfe set cmdf = 12345678 where codmdfe = %1; insert into xmlmdfe (codmdfe, "
+                               u"status, idmdfe) values (%1, '', '%2')"_s.arg(cod).arg(chave));
+         },
+         u"Já Houve Tentativa de Transmissão do MDF-e, Não pode ser Excluído!"_s, false},
+        {"renumerado",
+         [&](int cod) { Empresa().Executa(u"update mdfe set numerodfe = 7 where codmdfe = %1"_s.arg(cod)); },
+         u"Outra estação alterou o MDF-e nº 3, série 001 enquanto a resposta era dada: agora ele é o MDF-e nº 7, "
+         u"série 001. Nada foi feito; confira-o e tente de novo."_s,
+         false},
+        {"outro_gravado", [&](int) { Manifesto(4); }, u"Apenas o Último MDF-e Pode Ser Excluído!"_s, false},
+        {"excluido",
+         [&](int cod) { Empresa().Executa(u"delete from mdfe where codmdfe = %1"_s.arg(cod)); },
+         u"O MDF-e nº 3, série 001 não está mais na lista: outra estação o excluiu ou o alterou. A lista foi lida "
+         u"de novo.\r\nSelecione um MDF-e."_s,
+         true},
+        {"transmitindo",
+         [&](int cod) {
+             transmitindo.emplace(*outra, TqxMDFe::kClasseTravaMDFe, cod);
+             ASSERT_TRUE(transmitindo->Tentar());
+         },
+         TqxMDFe::TextoTravaOcupada(), false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Empresa().Executa(u"delete from historicoregistro; delete from xmlmdfe; delete from mdfe"_s);
+        Manifesto(2);
+        const int cod = Manifesto(3);
+        RespondedorTeste respondedor;
+        respondedor.AoPerguntar([&](const PerguntaAlerta &p) {
+            if (p.tipo != TTipoAlerta::TASimNao)
+                return false;
+            c.outraEstacao(cod);
+            return true;
+        });
+        cFuncoesModuloMDFe::Excluir(Lista(cod));
+        transmitindo.reset();
+        EXPECT_EQ(respondedor.Textos(), (QStringList{u"Deseja Excluir O Registro Selecionado?"_s, c.mensagem}));
+        EXPECT_EQ(Linhas(u"mdfe"_s, cod), c.excluido ? 0 : 1);
+        EXPECT_EQ(Inteiro(u"select count(*) from historicoregistro where modulo = 'MDFe'"_s), 0);
+        if (!c.excluido) {
+            EXPECT_GT(cFuncoesModuloMDFe::ProximoNumeroMDFe(m_modelo), Numero(cod));
+        }
+    }
+    cFuncoesModuloMDFe::EsperaTravaMs = espera;
+}
+
+// The database refuses the deletion: the failure shows once the manifest's lock is given back, so
+// another workstation that wants it does not wait on the clerk.
+TEST_F(ModuloMDFeTest, ExcluirRecusadoAvisaDepoisDeSoltarATrava)
+{
+    Empresa().Executa(u"CREATE FUNCTION recusa_exclusao() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'recusada'; "
+                      u"END $$ LANGUAGE plpgsql; CREATE TRIGGER recusa_exclusao BEFORE DELETE ON mdfe FOR EACH ROW "
+                      u"EXECUTE FUNCTION recusa_exclusao()"_s);
+    const int cod = Manifesto(3);
+    const std::unique_ptr<Connection> outra = cFuncoesModuloMDFe::DM().Conexao()->Clone();
+    outra->Connect();
+    QStringList livres;
+    RespondedorTeste respondedor;
+    respondedor.AoPerguntar(TentaTravaNasMensagens(*outra, TqxMDFe::kClasseTravaMDFe, cod, livres));
+    cFuncoesModuloMDFe::Excluir(Lista(cod));
+    const QString falha = u"Não Foi Possível Excluir o Registro Selecionado!"_s;
+    EXPECT_EQ(respondedor.Textos(), (QStringList{u"Deseja Excluir O Registro Selecionado?"_s, falha}));
+    EXPECT_EQ(livres, QStringList{falha});
+    EXPECT_EQ(Linhas(u"mdfe"_s, cod), 1);
+}
+
+// Another workstation records the series' next manifest between Excluir's check that this one is
+// the last and its deletion: the check is made again once it committed, nothing is deleted and no
+// number is left out.
+TEST_F(ModuloMDFeTest, ExcluirNaoDeixaBuracoComOutroNovoNoMeio)
+{
+    Manifesto(2);
+    const int cod = Manifesto(3);
+    const int modelo = m_modelo;
+    Query pid(cFuncoesModuloMDFe::DM().Conexao());
+    pid.SetSQL(u"select pg_backend_pid()"_s);
+    pid.Open();
+    const int sessao = pid.FieldAt(0).AsInteger();
+    pid.Close();
+    std::promise<void> travou;
+    std::future<void> travado = travou.get_future();
+    std::thread outra;
+    RespondedorTeste respondedor;
+    respondedor.AoPerguntar([&](const PerguntaAlerta &p) {
+        if (p.tipo != TTipoAlerta::TASimNao)
+            return false;
+        // It holds the series' numbering as Novo does, and records number 4 once this
+        // workstation waits on a lock of the database.
+        outra = OutraEstacao([&](QSqlQuery &q) {
+            q.exec(u"begin"_s);
+            q.exec(u"select codmodeloserie from modeloserie where codmodeloserie = %1 for update"_s.arg(modelo));
+            travou.set_value();
+            QElapsedTimer espera;
+            espera.start();
+            while (espera.elapsed() < 120000) {
+                q.exec(u"select count(*) from pg_locks where pid = %1 and not granted"_s.arg(sessao));
+                if (q.next() && q.value(0).toInt() > 0)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            q.exec(u"insert into mdfe (codmodeloserie, numerodfe) values (%1, 4)"_s.arg(modelo));
+            q.exec(u"commit"_s);
+        });
+        travado.wait();
+        return true;
+    });
+    cFuncoesModuloMDFe::Excluir(Lista(cod));
+    ASSERT_TRUE(outra.joinable());
+    outra.join();
+    EXPECT_EQ(
+        respondedor.Textos(),
+        (QStringList{u"Deseja Excluir O Registro Selecionado?"_s, u"Apenas o Último MDF-e Pode Ser Excluído!"_s}));
+    EXPECT_EQ(Linhas(u"mdfe"_s, cod), 1);
+    EXPECT_EQ(Valor(u"select string_agg(numerodfe::text, ',' order by numerodfe) from mdfe"_s), u"2,3,4"_s);
+    EXPECT_EQ(Inteiro(u"select count(*) from historicoregistro where modulo = 'MDFe'"_s), 0);
+    EXPECT_EQ(cFuncoesModuloMDFe::ProximoNumeroMDFe(m_modelo), 5);
 }
 
 // A manifest whose key the authority may hold is not edited until a query settles it.

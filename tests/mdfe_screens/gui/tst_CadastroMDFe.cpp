@@ -1,4 +1,5 @@
 #include "FilhosMDFeTeste.h"
+#include "TravaNasMensagens.h"
 
 #include "UCadastroMDFe.h"
 #include "cFuncoesModuloCadastro.h"
@@ -13,6 +14,8 @@
 
 #include "DBEditC.h"
 #include "DBLookupComboBoxC.h"
+#include "db/Connection.h"
+#include "motor/qxMDFe.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -181,6 +184,79 @@ TEST_F(CadastroMDFeTest, ObrigatoriosDosTotalizadoresBloqueiamAGravacao)
         EXPECT_FALSE(Valor(u"select %1 from mdfe where codmdfe = %2"_s.arg(c.campo).arg(CodMDFe)).isEmpty());
         EXPECT_EQ(Valor(u"select coalesce(nlacre, 0) from mdfe where codmdfe = %1"_s.arg(CodMDFe)), u"0"_s);
     }
+}
+
+// Another workstation transmits or renumbers the manifest while its register is open: "Confirmar"
+// reads it again under its lock and writes nothing.
+TEST_F(CadastroMDFeTest, ConfirmarDepoisDeOutraEstacaoTransmitirNaoGrava)
+{
+    const QString chave = u"35240311222333000181580010000000071000000071"_s;
+    struct Caso
+    {
+        const char *nome;
+        QString outraEstacao; // %1 the manifest, %2 the key
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {"autorizado",
+         u"insert into xmlmdfe (codmdfe, status, idmdfe, numeroprotocolo, codigoretornoerro) values (%1, "
+         u"'Autorizado', '%2', '135240000000001', 100)"_s,
+         u"Não é Possível Alterar MDF-e Autorizado"_s},
+        {"sem_resposta", u"insert into xmlmdfe (codmdfe, status, idmdfe) values (%1, '', '%2')"_s,
+         u"Não é Possível Alterar MDF-e: a transmissão da chave "_s + chave
+             + u" ficou sem resposta e a SEFAZ pode já tê-la autorizado.\r\nConsulte o MDF-e (Consultar) ou "
+               "transmita-o de novo: se a SEFAZ não tiver a chave, ele poderá ser alterado; se a tiver, a "
+               "autorização fica gravada."_s},
+        {"renumerado", u"update mdfe set numerodfe = 8 where codmdfe = %1"_s,
+         u"Outra estação alterou o MDF-e nº 7 enquanto a resposta era dada: agora ele é o MDF-e nº 8. Nada foi "
+         u"feito; confira-o e tente de novo."_s},
+        // Last: the manifest goes.
+        {"excluido", u"delete from mdfe where codmdfe = %1"_s,
+         u"O MDF-e nº 7 não existe mais: outra estação o excluiu. Nada foi feito."_s},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Empresa().Executa(u"delete from xmlmdfe; update mdfe set numerodfe = 7, nlacre = null where codmdfe = %1"_s
+                              .arg(CodMDFe));
+        Abre([&](TFCadastroMDFe &tela) {
+            Tab().FieldByName(u"nlacre"_s).SetAsInteger(3);
+            Empresa().Executa(c.outraEstacao.arg(CodMDFe).arg(chave));
+            ClicaFilho(tela, u"BtnConfirmar"_s);
+            EXPECT_TRUE(tela.isVisible());
+            ASSERT_FALSE(m_respondedor.Textos().isEmpty());
+            EXPECT_EQ(m_respondedor.Textos().last(), c.mensagem);
+            ClicaFilho(tela, u"BtnCancelar"_s);
+        });
+        EXPECT_EQ(Inteiro(u"select count(*) from mdfe where nlacre is not null"_s), 0);
+        EXPECT_EQ(Inteiro(u"select count(*) from historicoregistro where modulo = 'MDFe'"_s), 0);
+    }
+}
+
+// The database refuses the register's "Confirmar": what the clerk reads shows once the manifest's
+// lock is given back; the register stays open and nothing is written.
+TEST_F(CadastroMDFeTest, ConfirmarRecusadoAvisaDepoisDeSoltarATrava)
+{
+    Empresa().Executa(u"CREATE FUNCTION recusa_gravacao() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'recusada'; "
+                      u"END $$ LANGUAGE plpgsql; CREATE TRIGGER recusa_gravacao BEFORE UPDATE ON mdfe FOR EACH ROW "
+                      u"EXECUTE FUNCTION recusa_gravacao()"_s);
+    const std::unique_ptr<Connection> outra = cFuncoesModuloMDFe::DM().Conexao()->Clone();
+    outra->Connect();
+    QStringList livres;
+    Abre([&](TFCadastroMDFe &tela) {
+        Tab().FieldByName(u"nlacre"_s).SetAsInteger(3);
+        const qsizetype antes = m_respondedor.Textos().size();
+        m_respondedor.AoPerguntar(TentaTravaNasMensagens(*outra, TqxMDFe::kClasseTravaMDFe, CodMDFe, livres));
+        ClicaFilho(tela, u"BtnConfirmar"_s);
+        m_respondedor.AoPerguntar({});
+        EXPECT_TRUE(tela.isVisible());
+        const QStringList mostrados = m_respondedor.Textos().mid(antes);
+        ASSERT_FALSE(mostrados.isEmpty());
+        EXPECT_TRUE(mostrados.last().contains(u"recusada"_s)) << mostrados.last().toStdString();
+        EXPECT_EQ(livres, mostrados);
+        ClicaFilho(tela, u"BtnCancelar"_s);
+    });
+    EXPECT_EQ(Inteiro(u"select count(*) from mdfe where nlacre is not null"_s), 0);
+    EXPECT_EQ(Inteiro(u"select count(*) from historicoregistro where modulo = 'MDFe'"_s), 0);
 }
 
 TEST_F(CadastroMDFeTest, CnpjDoCiotInvalidoAvisaMasNaoImpedeAGravacao)

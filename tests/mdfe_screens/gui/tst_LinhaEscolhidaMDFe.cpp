@@ -399,6 +399,125 @@ TEST_F(LinhaEscolhidaMDFe, EmailNomeiaOManifesto)
     EXPECT_EQ(m_respondedor.Textos().last(), u"Email do DAMDFE do MDF-e nº 4713, série 1:\r\nenviado"_s);
 }
 
+// Another workstation acts while the clerk answers (a question, a dialog, a search): the action reads
+// the manifest again under its lock, tells what changed, and nothing is freed nor sent.
+TEST_F(LinhaEscolhidaMDFe, AcaoDepoisDaRespostaLeOManifestoDeNovo)
+{
+    const QString nome = u"MDF-e nº 4713, série 1"_s;
+    const QString mudou = u"Outra estação alterou o %1 enquanto a resposta era dada: agora ele é o %2. Nada foi "
+                          u"feito; confira-o e tente de novo."_s;
+    int condutor = 0;
+    const struct
+    {
+        const char *acao;
+        // The clerk's answer, the other workstation acting on the manifest meanwhile.
+        std::function<void(TFListaMDFe &, int codmdfe)> executa;
+        std::function<QStringList()> textos; // the last ones shown
+        QString nfe;        // the manifest's NF-e then
+    } casos[] = {
+        {"Liberar documentos com uma NF-e vinculada",
+         [this](TFListaMDFe &t, int cod) {
+             m_respondedor.AoPerguntar([this, cod](const PerguntaAlerta &p) {
+                 if (p.tipo == TTipoAlerta::TASimNao)
+                     Empresa().Executa(u"insert into nfemdfe (codmdfe, chaveacesso) values (%1, 'b')"_s.arg(cod));
+                 return p.tipo == TTipoAlerta::TASimNao;
+             });
+             t.LiberarDocumentos1->trigger();
+         },
+         [&] {
+             return QStringList{u"Outra estação mudou os documentos do %1 enquanto a pergunta estava aberta: agora são "
+                                u"2 NF-e e 0 CT-e. Nada foi desvinculado; confira-os e tente de novo."_s.arg(nome)};
+         },
+         u"2"_s},
+        {"Liberar documentos do manifesto excluído",
+         [this](TFListaMDFe &t, int cod) {
+             m_respondedor.AoPerguntar([this, cod](const PerguntaAlerta &p) {
+                 if (p.tipo == TTipoAlerta::TASimNao)
+                     Empresa().Executa(
+                         u"delete from nfemdfe where codmdfe = %1; delete from mdfe where codmdfe = %1"_s.arg(cod));
+                 return p.tipo == TTipoAlerta::TASimNao;
+             });
+             t.LiberarDocumentos1->trigger();
+         },
+         [&] {
+             return QStringList{u"O %1 não está mais na lista: outra estação o excluiu ou o alterou. A lista foi lida "
+                                u"de novo.\r\nSelecione um MDF-e."_s.arg(nome)};
+         },
+         u"0"_s},
+        {"Transmitir renumerado na validação",
+         [this](TFListaMDFe &t, int cod) {
+             m_motor.avisos = {u"Sem seguro"_s};
+             NoModalMDFe(u"FValidacaoMDFe"_s, [this, cod](QWidget &w) {
+                 Empresa().Executa(u"update mdfe set numerodfe = 4720 where codmdfe = %1"_s.arg(cod));
+                 qobject_cast<TFValidacaoMDFe *>(&w)->btnTransmitir->click();
+             });
+             t.BitBtn9->click();
+         },
+         [&] { return QStringList{mudou.arg(nome, u"MDF-e nº 4720, série 1"_s)}; },
+         u"1"_s},
+        {"Encerrar cancelado no diálogo",
+         [this](TFListaMDFe &t, int cod) {
+             Empresa().Executa(u"insert into xmlmdfe (codmdfe, status) values (%1, 'Autorizado')"_s.arg(cod));
+             NoModalMDFe(u"FDadosEncerramento"_s, [this, cod](QWidget &w) {
+                 Empresa().Executa(u"update xmlmdfe set status = 'Cancelado' where codmdfe = %1"_s.arg(cod));
+                 auto &d = *qobject_cast<TFDadosEncerramento *>(&w);
+                 d.edtData->setText(u"12/03/2026 18:30:00"_s);
+                 d.BtnConfirmar()->click();
+             });
+             t.PngBitBtn1->click();
+         },
+         [&] { return QStringList{mudou.arg(nome, nome + u", Cancelado"_s)}; },
+         u"1"_s},
+        {"Incluir condutor excluído na pesquisa",
+         [this, &condutor](TFListaMDFe &t, int) {
+             condutor = Inteiro(u"insert into condutormdfe (nomecondutor, cpfcondutor) values ('Carlos Lima', "
+                                u"'52998224725') returning codcondutor"_s);
+             NoModalMDFe(u"FPesquisaCondutorMDFE"_s, [this, &condutor](QWidget &w) {
+                 Empresa().Executa(u"delete from condutormdfe where codcondutor = %1"_s.arg(condutor));
+                 qobject_cast<TFPesquisaPadrao *>(&w)->BtnConfirmaClick();
+             });
+             t.AdicionarCondutor1->trigger();
+         },
+         [&] {
+             return QStringList{u"O registro código %1 não está mais na lista: outra estação o excluiu ou o alterou. A "
+                                u"lista foi lida de novo.\r\nSelecione um registro na lista."_s.arg(condutor),
+                                u"Condutor não selecionado."_s};
+         },
+         u"1"_s},
+        {"Incluir condutor excluído ao fechar a pesquisa",
+         [this, &condutor](TFListaMDFe &t, int) {
+             condutor = Inteiro(u"insert into condutormdfe (nomecondutor, cpfcondutor) values ('Carlos Lima', "
+                                u"'52998224725') returning codcondutor"_s);
+             NoModalMDFe(u"FPesquisaCondutorMDFE"_s, [this, &condutor](QWidget &w) {
+                 qobject_cast<TFPesquisaPadrao *>(&w)->BtnConfirmaClick();
+                 Empresa().Executa(u"delete from condutormdfe where codcondutor = %1"_s.arg(condutor));
+             });
+             t.AdicionarCondutor1->trigger();
+         },
+         [&] {
+             return QStringList{u"O condutor código %1 não está mais cadastrado: outra estação o excluiu. Nada foi "
+                                u"enviado."_s.arg(condutor)};
+         },
+         u"1"_s},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.acao);
+        const int escolhido = TresManifestos(4712);
+        Escolhe(*m_tela, escolhido);
+        m_motor = {};
+        m_respondedor.AoPerguntar({});
+        c.executa(*m_tela, escolhido);
+        m_respondedor.AoPerguntar({});
+        const QStringList esperados = c.textos();
+        ASSERT_GE(m_respondedor.Textos().size(), esperados.size());
+        EXPECT_EQ(m_respondedor.Textos().mid(m_respondedor.Textos().size() - esperados.size()), esperados);
+        for (const QString &acao : m_motor.acoes)
+            EXPECT_TRUE(acao.startsWith(u"Validar"_s) || acao.startsWith(u"AjustarDefaultsHeader"_s))
+                << acao.toStdString();
+        EXPECT_EQ(Empresa().Valor(u"select count(*) from nfemdfe where codmdfe = %1"_s.arg(escolhido)), c.nfe);
+    }
+}
+
 // After the clerk's own Excluir the list stands on the neighbour; the next action names it before
 // anything leaves.
 TEST_F(LinhaEscolhidaMDFe, DepoisDoExcluirAProximaAcaoNomeiaOVizinho)

@@ -1,4 +1,5 @@
 #include "ListaMDFeTeste.h"
+#include "TravaNasMensagens.h"
 
 namespace {
 // The period ended at "23:59:59" and left out a manifest emitted later in that second.
@@ -457,50 +458,56 @@ TEST_F(ListaMDFeTest, EsperaPorOutraEstacaoNaTelaAntesDaNovaTentativa)
     minha.Liberar();
 }
 
-// The last message of "Liberar documentos" shows once the lock is given back: a workstation
-// that waits for the manifest takes it while the message is still open. Before, the message
-// showed with the lock held.
+// The messages of "Liberar documentos" show once the lock is given back: a workstation that
+// waits for the manifest takes it while each is still open, a failure's too.
 TEST_F(ListaMDFeTest, LiberarDocumentosMostraAUltimaMensagemSemATrava)
 {
     struct Caso
     {
         const char *nome;
-        QString statusDuranteAPergunta; // written by another workstation while the question is open
-        QString mensagem;
+        QString duranteAPergunta; // run by another workstation while the question is open (%1 the manifest)
+        QString mensagem;         // the last one
         int restantes;
     };
     const Caso casos[] = {
         {"liberados", {}, u"1 NF-e e 0 CT-e desvinculadas com sucesso."_s, 0},
-        {"autorizado_durante_a_pergunta", u"Autorizado"_s,
+        {"autorizado_durante_a_pergunta", u"insert into xmlmdfe (codmdfe, status) values (%1, 'Autorizado')"_s,
          u"Só é possível liberar documentos de MDF-e em rascunho ou cancelado."_s, 1},
+        {"recusado_pelo_banco",
+         u"CREATE FUNCTION recusa_liberar() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'recusada'; END $$ "
+         u"LANGUAGE plpgsql; CREATE TRIGGER recusa_liberar BEFORE DELETE ON nfemdfe FOR EACH ROW "
+         u"WHEN (OLD.codmdfe = %1) EXECUTE FUNCTION recusa_liberar()"_s,
+         u"recusada"_s, 1},
     };
     QList<int> codigos;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         codigos << Manifesto(i + 1, u"2026-03-10 10:00:00"_s);
         Empresa().Executa(u"insert into nfemdfe (codmdfe, chaveacesso) values (%1, 'a')"_s.arg(codigos.last()));
     }
     Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
     const std::unique_ptr<Connection> outra = cFuncoesModuloMDFe::DM().Conexao()->Clone();
     outra->Connect();
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         const Caso &c = casos[i];
         SCOPED_TRACE(c.nome);
-        std::optional<bool> livreNaMensagem;
+        QStringList livres;
+        const auto tenta = TentaTravaNasMensagens(*outra, TqxMDFe::kClasseTravaMDFe, codigos[i], livres);
+        qsizetype depoisDaPergunta = 0;
         m_respondedor.AoPerguntar([&](const PerguntaAlerta &p) {
             if (p.tipo == TTipoAlerta::TASimNao) {
-                if (!c.statusDuranteAPergunta.isEmpty())
-                    Empresa().Executa(u"insert into xmlmdfe (codmdfe, status) values (%1, '%2')"_s.arg(codigos[i])
-                                          .arg(c.statusDuranteAPergunta));
-                return true;
+                if (!c.duranteAPergunta.isEmpty())
+                    Empresa().Executa(c.duranteAPergunta.arg(codigos[i]));
+                depoisDaPergunta = m_respondedor.Textos().size();
             }
-            TravaSessao trava(*outra, TqxMDFe::kClasseTravaMDFe, codigos[i]);
-            livreNaMensagem = trava.Tentar();
-            return false;
+            return tenta(p);
         });
         Seleciona(codigos[i]);
         m_tela->LiberarDocumentos1->trigger();
-        EXPECT_EQ(m_respondedor.Textos().last(), c.mensagem);
-        EXPECT_EQ(livreNaMensagem, std::optional<bool>(true));
+        m_respondedor.AoPerguntar({});
+        const QStringList mostrados = m_respondedor.Textos().mid(depoisDaPergunta);
+        ASSERT_FALSE(mostrados.isEmpty());
+        EXPECT_TRUE(mostrados.last().contains(c.mensagem)) << mostrados.last().toStdString();
+        EXPECT_EQ(livres, mostrados);
         EXPECT_EQ(Inteiro(u"select count(*) from nfemdfe where codmdfe = %1"_s.arg(codigos[i])), c.restantes);
     }
 }
