@@ -6,6 +6,7 @@
 #include "service/qxCiotAntt.h"
 #include "service/qxCiotIdGen.h"
 #include "service/qxCiotPaths.h"
+#include "util/Relogio.h"
 
 #include "dbDMListaBancos.h"
 #include "ini/IniFile.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimeZone>
 
 #include <stdexcept>
 
@@ -562,11 +564,12 @@ TEST_F(CiotAntt, ConsultaDoCiotComAnoDaLinhaEDatas)
     EXPECT_EQ(r.Mensagem, u"CIOT consultado: 1234567890123456\r\nAno da declaracao: 2025\r\n"
                           u"Codigo ANTT: 205 - Campo inválido\r\nDetalhe: Campo X"_s);
 
+    // No row for this number: the year of the program's clock, set apart from every stored year.
+    DefineRelogio([] { return QDateTime(QDate(2031, 3, 10), QTime(9, 0), QTimeZone("America/Sao_Paulo")); });
     EXPECT_FALSE(p->Consultar(u"123456789012"_s, r));
-    // No row for this number: the current year.
     EXPECT_EQ(Corpo("ConsultarCIOTGerado"),
               uR"({"CodigoIdentificacaoOperacao":"123456789012","IdOperacaoTransporte":"123456789012",)"
-              uR"("AnoDeclaracao":2026})"_s);
+              uR"("AnoDeclaracao":2031})"_s);
     EXPECT_EQ(r.Mensagem, u"Resposta inesperada da ANTT:\r\nnao json"_s);
     EXPECT_EQ(Valor(u"SELECT status || '|' || mensagem_retorno FROM ciot"_s), u"Gerado|antiga"_s);
     EXPECT_EQ(QDir(PastaCiotLog()).entryList({u"CIOT_ConsultarCIOTGerado_Response_*.json"_s}).size() >= 3, true);
