@@ -29,10 +29,16 @@ QString TFrenteQueEstraga::Url(const QString &enderecoDoProvedor) const
     return m_servidor.Url(u'/' + caminho);
 }
 
-void TFrenteQueEstraga::Estragar(const QByteArray &marca, TEstrago estrago)
+void TFrenteQueEstraga::Estragar(const QByteArray &marca, TEstrago estrago, bool semRepassar)
 {
     std::lock_guard trava(m_mutex);
-    m_pendentes.emplace_back(marca, estrago);
+    m_pendentes.push_back({marca, estrago, semRepassar, {}});
+}
+
+void TFrenteQueEstraga::Trocar(const QByteArray &marca, const TRespostaFalsa &resposta)
+{
+    std::lock_guard trava(m_mutex);
+    m_pendentes.push_back({marca, TEstrago::Trocada, false, resposta});
 }
 
 int TFrenteQueEstraga::Estragadas() const
@@ -43,47 +49,50 @@ int TFrenteQueEstraga::Estragadas() const
 
 TRespostaFalsa TFrenteQueEstraga::Repassar(const TRequisicaoRecebida &requisicao)
 {
-    const TPkiTeste &pki = TPkiTeste::Instancia();
-    THttpConfig config;
-    config.TimeOutMs = 120000;
-    config.Http11 = true;
-    config.ArquivoCA = pki.ArquivoCA;
-    config.CertificadoClientePem = LerArquivoDaFrente(pki.ArquivoClienteCertPem);
-    config.ChaveClientePem = LerArquivoDaFrente(pki.ArquivoClienteChavePem);
-    QList<QPair<QByteArray, QByteArray>> cabecalhos;
-    for (const QByteArray &nome : {QByteArray("content-type"), QByteArray("soapaction")})
-        if (requisicao.Cabecalhos.contains(nome))
-            cabecalhos.append({nome, requisicao.Cabecalhos.value(nome)});
-    TRespostaFalsa r;
-    try {
-        const THttpResposta dele = HttpRequisicao(requisicao.Metodo, m_destino + QString::fromUtf8(requisicao.Caminho),
-                                                  requisicao.Corpo, cabecalhos, config, false);
-        r.Status = dele.Status;
-        r.TextoStatus = dele.TextoStatus.toUtf8();
-        r.Corpo = dele.Corpo;
-        for (const auto &[nome, valor] : dele.Cabecalhos)
-            if (nome.compare("content-type", Qt::CaseInsensitive) == 0)
-                r.ContentType = valor.trimmed();
-    } catch (const std::exception &) {
-        return TRespostaFalsa::Queda(); // the provider did not answer: neither does the front
-    }
-    std::optional<TEstrago> estrago;
+    std::optional<TPendente> estrago;
     {
         std::lock_guard trava(m_mutex);
         const QByteArray onde =
             requisicao.Caminho + ' ' + requisicao.Cabecalhos.value("soapaction") + ' ' + requisicao.Corpo;
-        const auto pendente = std::find_if(m_pendentes.begin(), m_pendentes.end(), [&](const auto &p) {
-            return !p.first.isEmpty() && onde.contains(p.first);
+        const auto pendente = std::find_if(m_pendentes.begin(), m_pendentes.end(), [&](const TPendente &p) {
+            return !p.marca.isEmpty() && onde.contains(p.marca);
         });
         if (pendente != m_pendentes.end()) {
-            estrago = pendente->second;
+            estrago = *pendente;
             m_pendentes.erase(pendente);
             ++m_estragadas;
         }
     }
+    TRespostaFalsa r;
+    if (!estrago || !estrago->semRepassar) {
+        const TPkiTeste &pki = TPkiTeste::Instancia();
+        THttpConfig config;
+        config.TimeOutMs = 120000;
+        config.Http11 = true;
+        config.ArquivoCA = pki.ArquivoCA;
+        config.CertificadoClientePem = LerArquivoDaFrente(pki.ArquivoClienteCertPem);
+        config.ChaveClientePem = LerArquivoDaFrente(pki.ArquivoClienteChavePem);
+        QList<QPair<QByteArray, QByteArray>> cabecalhos;
+        for (const QByteArray &nome : {QByteArray("content-type"), QByteArray("soapaction")})
+            if (requisicao.Cabecalhos.contains(nome))
+                cabecalhos.append({nome, requisicao.Cabecalhos.value(nome)});
+        try {
+            const THttpResposta dele = HttpRequisicao(requisicao.Metodo,
+                                                      m_destino + QString::fromUtf8(requisicao.Caminho),
+                                                      requisicao.Corpo, cabecalhos, config, false);
+            r.Status = dele.Status;
+            r.TextoStatus = dele.TextoStatus.toUtf8();
+            r.Corpo = dele.Corpo;
+            for (const auto &[nome, valor] : dele.Cabecalhos)
+                if (nome.compare("content-type", Qt::CaseInsensitive) == 0)
+                    r.ContentType = valor.trimmed();
+        } catch (const std::exception &) {
+            return TRespostaFalsa::Queda(); // the provider did not answer: neither does the front
+        }
+    }
     if (!estrago)
         return r;
-    switch (*estrago) {
+    switch (estrago->estrago) {
     case TEstrago::Cortada:
         r.SemTamanho = true;
         r.Cabecalhos.append({"Content-Length", QByteArray::number(r.Corpo.size() + 64)});
@@ -109,6 +118,45 @@ TRespostaFalsa TFrenteQueEstraga::Repassar(const TRequisicaoRecebida &requisicao
         r.Corpo = "<html><head><title>502 Bad Gateway</title></head><body><center><h1>502 Bad Gateway</h1>"
                   "</center></body></html>";
         return r;
+    case TEstrago::JsonGateway502:
+    case TEstrago::JsonGateway504:
+    case TEstrago::JsonGateway429: {
+        const bool de502 = estrago->estrago == TEstrago::JsonGateway502;
+        const bool de504 = estrago->estrago == TEstrago::JsonGateway504;
+        r.Status = de502 ? 502 : de504 ? 504 : 429;
+        r.TextoStatus = de502 ? "Bad Gateway" : de504 ? "Gateway Timeout" : "Too Many Requests";
+        r.ContentType = "application/json";
+        r.Corpo = "{\"message\":\"" + r.TextoStatus + "\"}";
+        return r;
+    }
+    case TEstrago::JsonVazio:
+    case TEstrago::JsonLista:
+    case TEstrago::JsonTexto:
+        r.Status = 200;
+        r.TextoStatus.clear();
+        r.ContentType = "application/json";
+        r.Corpo = estrago->estrago == TEstrago::JsonVazio ? "{}" : estrago->estrago == TEstrago::JsonLista ? "[]" : "\"ok\"";
+        return r;
+    case TEstrago::FaultDoProxy:
+    case TEstrago::BodyVazio:
+        r.Status = estrago->estrago == TEstrago::FaultDoProxy ? 500 : 200;
+        r.TextoStatus.clear();
+        r.ContentType = "text/xml; charset=utf-8";
+        r.Corpo = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+                  "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+            + QByteArray(estrago->estrago == TEstrago::BodyVazio
+                             ? ""
+                             : "<soap:Fault><faultcode>soap:Server</faultcode><faultstring>Tempo de espera do "
+                               "servidor de destino esgotado</faultstring><detail><proxy>frente</proxy></detail>"
+                               "</soap:Fault>")
+            + "</soap:Body></soap:Envelope>";
+        return r;
+    case TEstrago::OutroPrefixo:
+        for (const char *prefixo : {"soap", "env"})
+            for (const char *onde : {"<%1:", "</%1:", "xmlns:%1="})
+                r.Corpo.replace(QByteArray(onde).replace("%1", prefixo), QByteArray(onde).replace("%1", "s"));
+        return r;
+    case TEstrago::Trocada: return estrago->troca;
     case TEstrago::Queda: break;
     }
     return TRespostaFalsa::Queda();
@@ -121,6 +169,16 @@ const char *NomeEstrago(TFrenteQueEstraga::TEstrago estrago)
     case TFrenteQueEstraga::TEstrago::NaoDoServico: return "nao_do_servico";
     case TFrenteQueEstraga::TEstrago::Html200: return "html_200";
     case TFrenteQueEstraga::TEstrago::Gateway502: return "gateway_502";
+    case TFrenteQueEstraga::TEstrago::JsonGateway502: return "json_502";
+    case TFrenteQueEstraga::TEstrago::JsonGateway504: return "json_504";
+    case TFrenteQueEstraga::TEstrago::JsonGateway429: return "json_429";
+    case TFrenteQueEstraga::TEstrago::JsonVazio: return "json_vazio";
+    case TFrenteQueEstraga::TEstrago::JsonLista: return "json_lista";
+    case TFrenteQueEstraga::TEstrago::JsonTexto: return "json_texto";
+    case TFrenteQueEstraga::TEstrago::FaultDoProxy: return "fault_do_proxy";
+    case TFrenteQueEstraga::TEstrago::OutroPrefixo: return "outro_prefixo";
+    case TFrenteQueEstraga::TEstrago::BodyVazio: return "body_vazio";
+    case TFrenteQueEstraga::TEstrago::Trocada: return "trocada";
     case TFrenteQueEstraga::TEstrago::Queda: break;
     }
     return "queda";

@@ -7,7 +7,6 @@
 
 #include <mutex>
 #include <optional>
-#include <utility>
 #include <vector>
 
 // A front peer over TLS on 127.0.0.1 (the test PKI's server certificate) standing before one fake
@@ -23,6 +22,16 @@ public:
         Html200,      // status 200 with an HTML error page
         Gateway502,   // status 502 "Bad Gateway" with the gateway's HTML page
         Queda,        // the connection is closed without a word
+        JsonGateway502, // a gateway's JSON {"message":...} with 502, 504 or 429
+        JsonGateway504,
+        JsonGateway429,
+        JsonVazio,    // status 200 with `{}`
+        JsonLista,    // status 200 with `[]`
+        JsonTexto,    // status 200 with a JSON string
+        FaultDoProxy, // status 500 with a proxy's own SOAP fault
+        OutroPrefixo, // the provider's answer as it came, its envelope under the prefix "s:"
+        BodyVazio,    // status 200 with an envelope whose Body is empty
+        Trocada,      // another answer in its place (Trocar)
     };
 
     // The provider at `destino` (scheme, host and port: "https://127.0.0.1:1234").
@@ -31,8 +40,11 @@ public:
     // The same address's path, on this front.
     QString Url(const QString &enderecoDoProvedor) const;
     // The answer to the next request whose path, SOAP action or body holds the mark is spoiled so.
-    // Each call adds one spoil: a request takes the first one whose mark it holds.
-    void Estragar(const QByteArray &marca, TEstrago estrago);
+    // Each call adds one spoil: a request takes the first one whose mark it holds. semRepassar: the
+    // front answers alone, the request never passed on to the provider.
+    void Estragar(const QByteArray &marca, TEstrago estrago, bool semRepassar = false);
+    // The provider's answer to the next request holding the mark is replaced by `resposta`.
+    void Trocar(const QByteArray &marca, const TRespostaFalsa &resposta);
     // How many answers were spoiled.
     int Estragadas() const;
     // The port it listens at.
@@ -43,7 +55,14 @@ private:
 
     QString m_destino;
     mutable std::mutex m_mutex;
-    std::vector<std::pair<QByteArray, TEstrago>> m_pendentes; // the spoils still to come, by mark
+    struct TPendente
+    {
+        QByteArray marca;
+        TEstrago estrago;
+        bool semRepassar;
+        TRespostaFalsa troca; // Trocada's answer
+    };
+    std::vector<TPendente> m_pendentes; // the spoils still to come, by mark
     int m_estragadas = 0;
     TServidorSoapFalso m_servidor; // last: its thread stops before the rest goes
 };

@@ -11,7 +11,7 @@ enum class TDesfechoPedidoCiot {
     // Something came back that is not the service's answer: cut short, another format, an error
     // or gateway page, whatever its HTTP status. The request reached the peer, which may have acted.
     RespostaIlegivel,
-    Respondido, // the service's own answer came whole, whatever its status
+    Respondido, // the service's own answer (or its fault) came whole, whatever its status
 };
 
 // The format a CIOT service answers in.
@@ -26,11 +26,27 @@ struct TTrocaCiot
     QString Corpo;
 };
 
-// The one routine that sorts an exchange that was tried into its outcome.
-TDesfechoPedidoCiot DesfechoPedidoCiot(TFormatoCiot formato, const TTrocaCiot &troca);
-// Whether the text is the service's answer: a SOAP envelope whose Body holds something (a fault
-// included), or a JSON object.
-bool CorpoDoServicoCiot(TFormatoCiot formato, const QString &corpo);
-// What the clerk reads of an answer that came and could not be read: its status and why
-// ("HTTP 502: a resposta não é SOAP (começa com \"<html>...\")"; "HTTP 200: a resposta veio cortada").
-QString DetalheRespostaIlegivel(TFormatoCiot formato, const TTrocaCiot &troca);
+// The SOAP answer a request expects: its element's local name in a namespace of the provider.
+struct TRespostaEsperadaCiot
+{
+    QString Elemento; // "AdicionarOperacaoTransporteResponse"; empty: any element
+    QString Raiz;     // the provider's namespace, equal to the answer's or a root of it; empty: any
+};
+
+// One exchange read by its route's reader.
+struct TLeituraCiot
+{
+    TDesfechoPedidoCiot Desfecho = TDesfechoPedidoCiot::Recusado;
+    // Respondido: the service's answer as the field readers take it. SOAP: the Body's element
+    // written again with local names only, whatever prefixes it came with; JSON: the body.
+    QString Resposta;
+    bool Falha = false;  // Respondido with the service's SOAP fault
+    QString Motivo;      // the fault's own reason (faultstring, or SOAP 1.2 Reason/Text)
+    QString Detalhe;     // RespostaIlegivel: its status and why it could not be read
+};
+
+// The one routine that reads an exchange that was tried and sorts it: answered only when the
+// route's reader finds in it the service's answer to that request (SOAP: the expected element by
+// namespace and local name, or the service's fault, in an envelope of either SOAP version whatever
+// its prefix; JSON: an object holding the agency's own fields, Codigo or Mensagem).
+TLeituraCiot LerTrocaCiot(TFormatoCiot formato, const TTrocaCiot &troca, const TRespostaEsperadaCiot &esperada = {});

@@ -200,17 +200,11 @@ QString SemDeclaracaoXml(const QString &texto)
     return QString(texto).remove(declaracao);
 }
 
-// The content of the element (any attributes on its start tag; names compared without case);
-// empty when absent.
-QString ConteudoDoElemento(const QString &texto, const QString &nome)
+// The service's fault as the clerk reads it: its own reason, never the envelope.
+QString TextoDaFalha(const QString &motivo)
 {
-    const QRegularExpression inicio(u'<' + QRegularExpression::escape(nome) + u"(?:\\s[^<>]*)?>"_s,
-                                    QRegularExpression::CaseInsensitiveOption);
-    const auto m = inicio.match(texto);
-    if (!m.hasMatch())
-        return {};
-    const qsizetype fim = texto.indexOf(u"</"_s + nome + u'>', m.capturedEnd(0), Qt::CaseInsensitive);
-    return fim < 0 ? QString() : texto.mid(m.capturedEnd(0), fim - m.capturedEnd(0));
+    return motivo.isEmpty() ? u"Falha informada pelo provedor, sem motivo."_s
+                            : u"Falha informada pelo provedor: "_s + motivo;
 }
 
 // A name that came from an answer may hold no folder and no "..".
@@ -264,6 +258,7 @@ void TCIOTWebService::Clear()
     m_antt = false;
     m_naoSaiu = false;
     m_desfecho = TDesfechoPedidoCiot::Recusado;
+    m_leitura = {};
     m_detalheIlegivel.clear();
 }
 
@@ -385,9 +380,9 @@ void TCIOTWebService::EnviarDados()
         bool sorteado = false;
         const TFormatoCiot formato = m_json ? TFormatoCiot::Json : TFormatoCiot::Soap;
         const auto sortear = [&] {
-            m_desfecho = DesfechoPedidoCiot(formato, troca);
-            if (m_desfecho == TDesfechoPedidoCiot::RespostaIlegivel)
-                m_detalheIlegivel = DetalheRespostaIlegivel(formato, troca);
+            m_leitura = LerTrocaCiot(formato, troca, m_esperada);
+            m_desfecho = m_leitura.Desfecho;
+            m_detalheIlegivel = m_leitura.Detalhe;
             sorteado = true;
         };
         try {
@@ -422,12 +417,10 @@ void TCIOTWebService::EnviarDados()
             troca.Status = status;
             troca.Corpo = RetornoWS;
             sortear();
-            // An answer that is not the service's, or an error status, fails the call; a SOAP fault
-            // goes on with its body, which names the provider's reason.
+            // An answer that is not the service's fails the call; the service's own answer, its
+            // fault included, is read whatever the status.
             if (m_desfecho == TDesfechoPedidoCiot::RespostaIlegivel)
                 throw EHttpException(m_detalheIlegivel, 0, status);
-            if (status < 200 || status > 299)
-                throw EHttpException(u"Erro HTTP: %1\r\n%2"_s.arg(status).arg(RetornoWS), 0, status);
             m_httpStatus = status;
             PedidoPodeTerChegado = true;
         } catch (const EPedidoRetido &) {
@@ -537,6 +530,7 @@ void TCIOTEnviar::DefinirServicoEAction()
         ArqResp = u"res-"_s + servico;
         Servico = servico;
         SoapAction = u"*"_s;
+        m_esperada = {};
         break;
     }
     case iPamcard: {
@@ -550,6 +544,7 @@ void TCIOTEnviar::DefinirServicoEAction()
         const QString arquivo = ArquivoPamcard(op);
         ArqEnv = u"ped-"_s + arquivo;
         ArqResp = u"res-"_s + arquivo;
+        m_esperada = {u"executeResponse"_s, raiz};
         break;
     }
     default: {
@@ -573,6 +568,7 @@ void TCIOTEnviar::DefinirServicoEAction()
             ArqEnv = QString::fromUtf16(o.ArqEnv);
             ArqResp = QString::fromUtf16(o.ArqResp);
         }
+        m_esperada = {nome + u"Response"_s, raiz};
         break;
     }
     }
@@ -617,15 +613,17 @@ bool TCIOTEnviar::TratarResposta()
     if (m_semCorpo)
         return false;
     const TCIOTIntegradora integradora = Integradora();
-    switch (integradora) {
-    case iANTT: RetWS = RetornoWS; break;
-    case iPamcard: RetWS = ConteudoDoElemento(RetornoWS, u"env:Body"_s); break;
-    default: RetWS = ConteudoDoElemento(RetornoWS, u"soap:Body"_s); break;
-    }
+    // What the exchange's reader found: the answer's element, or the service's fault.
+    RetWS = m_leitura.Resposta;
     TRetornoEnvio &retorno = *m_retornoEnvio;
     retorno.Integradora = integradora;
     if (m_contratos.Count() > 0)
         retorno.Operacao = Operacao();
+    if (m_leitura.Falha) {
+        retorno.RetEnvio().Mensagem = TextoDaFalha(m_leitura.Motivo);
+        Msg = retorno.RetEnvio().Mensagem;
+        return false;
+    }
     // The readers decode each field's references once; the text goes in as it came.
     retorno.Leitor().Arquivo = RetWS;
     retorno.LerXml();
@@ -687,27 +685,10 @@ QString TextoIlegivelCiot(const std::exception &e, const QString &detalhe)
     return nosso && nosso->Message() == detalhe ? texto : texto + u"\r\n"_s + detalhe;
 }
 
-// The reason of the SOAP fault an HTTP 500 answer carries (SOAP 1.1 faultstring or SOAP 1.2
-// Reason/Text); empty for any other failure.
-QString MotivoDoFault(const std::exception &e)
-{
-    const auto *http = dynamic_cast<const EHttpException *>(&e);
-    if (!http || http->Status() != 500)
-        return {};
-    static const QRegularExpression motivo(
-        u"<(?:\\w+:)?(?:faultstring|Text)(?:\\s[^>]*)?>([^<]*)</(?:\\w+:)?(?:faultstring|Text)>"_s);
-    QString texto = motivo.match(http->Message()).captured(1).trimmed();
-    texto.replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&quot;"_s, u"\""_s);
-    texto.replace(u"&apos;"_s, u"'"_s).replace(u"&#39;"_s, u"'"_s).replace(u"&amp;"_s, u"&"_s);
-    return texto;
-}
 } // namespace
 
 QString TCIOTEnviar::GerarMsgErro(const std::exception &e) const
 {
-    // A fault with a reason is the provider's answer: the user reads it.
-    if (const QString motivo = MotivoDoFault(e); !motivo.isEmpty())
-        return u"WebService Enviar Documento:\r\n- Falha informada pelo provedor: "_s + motivo;
     if (NadaSaiuNoTransporte(e))
         return {};
     if (RespostaIlegivel())
@@ -752,14 +733,15 @@ void TCIOTEnvioWebService::DefinirDadosMsg()
 
 bool TCIOTEnvioWebService::TratarResposta()
 {
-    RetWS = ConteudoDoElemento(RetornoWS, SoapVersion + u":Body"_s);
-    return true;
+    RetWS = m_leitura.Resposta;
+    if (!m_leitura.Falha)
+        return true;
+    Msg = u"WebService: "_s + Servico + u"\r\n- "_s + TextoDaFalha(m_leitura.Motivo);
+    return false;
 }
 
 QString TCIOTEnvioWebService::GerarMsgErro(const std::exception &e) const
 {
-    if (const QString motivo = MotivoDoFault(e); !motivo.isEmpty())
-        return u"WebService: "_s + Servico + u"\r\n- Falha informada pelo provedor: "_s + motivo;
     if (NadaSaiuNoTransporte(e))
         return {};
     if (RespostaIlegivel())

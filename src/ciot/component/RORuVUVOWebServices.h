@@ -21,7 +21,7 @@ public:
     TConfiguracoesCIOT &ConfiguracoesCIOT() const { return m_componente.Configuracoes(); }
 
     void Clear() override;
-    // How the last call's exchange ended (DesfechoPedidoCiot); Recusado until one was tried.
+    // How the last call's exchange ended (LerTrocaCiot); Recusado until one was tried.
     TDesfechoPedidoCiot Desfecho() const { return m_desfecho; }
     // The last call's request left and no answer came back, not even an HTTP status: a time-out,
     // or the connection cut after it was sent.
@@ -32,7 +32,7 @@ public:
     // No byte of the last call's request left this machine: each try failed in the transport first
     // (the name, the connection or the TLS handshake). The provider cannot have acted on it.
     bool PedidoNaoSaiu() const { return m_desfecho == TDesfechoPedidoCiot::NaoSaiu; }
-    // For RespostaIlegivel: its status and why it could not be read (DetalheRespostaIlegivel).
+    // For RespostaIlegivel: its status and why it could not be read (LerTrocaCiot).
     const QString &DetalheIlegivel() const { return m_detalheIlegivel; }
 
 protected:
@@ -48,6 +48,8 @@ protected:
 
     bool m_naoSaiu = false; // the last try failed before a byte of it left
     TDesfechoPedidoCiot m_desfecho = TDesfechoPedidoCiot::Recusado;
+    TRespostaEsperadaCiot m_esperada; // the answer the call's request expects (SOAP)
+    TLeituraCiot m_leitura;           // the last try's exchange, as its reader found it
     QString m_detalheIlegivel;
     bool m_antt = false; // a GET of URL without body
     bool m_json = false; // saved files hold JSON, not XML

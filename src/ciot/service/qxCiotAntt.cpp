@@ -474,6 +474,7 @@ bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, cons
         ok = Enviar(operacao, corpo, resposta, status, erro, &saida);
     }
     m_desfechoPostado = saida;
+    m_detalheIlegivel = saida == TDesfechoPedidoCiot::RespostaIlegivel ? erro : QString();
     Resultado.RawResponse = OcultarSegredosCIOT(resposta);
     if (lida)
         *lida = resposta;
@@ -487,24 +488,26 @@ bool TqxCiotAntt::Postar(const QString &operacao, const TJsonObjeto &corpo, cons
         && m_transporte.GravarLogJson(operacao + u"_Response"_s, Resultado.RawResponse, &semArquivo).isEmpty())
         CopiaPerdida(semArquivo);
     if (ok) {
-        // Not the service's format: the agency may have done what was asked all the same.
-        const bool lida = CiotAntt::LerRespostaOperacao(resposta, numeroPadrao, Resultado);
-        if (altera && (!lida || saida == TDesfechoPedidoCiot::RespostaIlegivel)) {
-            m_desfechoPostado = TDesfechoPedidoCiot::RespostaIlegivel;
-            Resultado.Sucesso = false;
-            Resultado.Mensagem = TextoRespostaIlegivel(
-                pedido, DetalheRespostaIlegivel(TFormatoCiot::Json, {false, status, true, resposta}));
-        }
+        CiotAntt::LerRespostaOperacao(resposta, numeroPadrao, Resultado);
         return true;
     }
-    if (saida == TDesfechoPedidoCiot::NaoSaiu)
+    if (saida == TDesfechoPedidoCiot::NaoSaiu) {
         Resultado.Mensagem = TextoNadaEnviado(pedido.OQueSaiu, erro);
-    else if (saida == TDesfechoPedidoCiot::SemResposta && altera)
+    } else if (saida == TDesfechoPedidoCiot::SemResposta && altera) {
         Resultado.Mensagem = TextoSemResposta(pedido, erro);
-    else if (saida == TDesfechoPedidoCiot::RespostaIlegivel && altera)
-        Resultado.Mensagem = TextoRespostaIlegivel(pedido, erro);
-    else
+    } else if (saida == TDesfechoPedidoCiot::RespostaIlegivel) {
+        Resultado.Mensagem = altera ? TextoRespostaIlegivel(pedido, erro) : u"Resposta inesperada da ANTT:\r\n"_s + erro;
+    } else if (saida == TDesfechoPedidoCiot::Respondido) {
+        // The agency's own answer with an error status: its code and words beside the status.
+        TCiotResultado lido;
+        CiotAntt::LerRespostaOperacao(resposta, {}, lido);
+        const QJsonObject o = QJsonDocument::fromJson(resposta.toUtf8()).object();
+        Resultado.CodigoRetorno = lido.CodigoRetorno;
+        Resultado.Mensagem = erro + u"\r\n"_s
+            + (o.contains(u"Codigo"_s) ? lido.Mensagem : TextoJsonObjetoAntt(o, u"Mensagem"_s, {}).trimmed());
+    } else {
         Resultado.Mensagem = erro;
+    }
     return false;
 }
 
@@ -577,8 +580,14 @@ void TqxCiotAntt::Declarar(TCiotDadosViagem &Dados, const QString &idOperacao, T
     TCiot declarada;
     declarada.Request_payload = requisicao;
     TCiotResultado achado;
-    if (BuscarDeclaracao(idOperacao, AnoDeclaracao(declarada), achado) != TBusca::Achada)
+    const QString detalhe = m_detalheIlegivel;
+    const TBusca busca = BuscarDeclaracao(idOperacao, AnoDeclaracao(declarada), achado);
+    if (busca != TBusca::Achada) {
+        Resultado.Mensagem = TextoRespostaIlegivel(PedidoQueAltera(opGeracao), detalhe,
+                                                   busca == TBusca::SemResposta ? TConsultaSeguinte::SemResposta
+                                                                                : TConsultaSeguinte::NadaAchado);
         return;
+    }
     achado.Mensagem = TextoIlegivelResolvido(PedidoQueAltera(opGeracao), opGeracao, achado.Numero);
     achado.RawRequest = Resultado.RawRequest;
     Resultado = achado;
@@ -734,18 +743,25 @@ bool TqxCiotAntt::Retificar(const TCiotDadosViagem &Dados, const QString &Numero
     corpo.Add(u"IdOperacaoTransporte"_s, NumeroCiot);
     corpo.Add(u"CodigoIdentificacaoOperacao"_s, NumeroCiot);
     PostarQueAltera(opRetificacao, NumeroCiot, u"RetificacaoOperacaoTransporte"_s, corpo, NumeroCiot, Resultado);
-    GravarResultado(Dados, Resultado, opRetificacao, {}, NumeroCiot);
+    // Refused, or not read, because the agency holds the CIOT ended: the rows take that state.
+    if (!RecusaOuIlegivel(Resultado) || !AplicarRecusa(NumeroCiot, opRetificacao, {}, Resultado))
+        GravarResultado(Dados, Resultado, opRetificacao, {}, NumeroCiot);
     return Resultado.Sucesso;
 }
 
-int TqxCiotAntt::EstadoNaAgencia(const QString &NumeroCiot, int ano)
+int TqxCiotAntt::EstadoNaAgencia(const QString &NumeroCiot, int ano, TConsultaSeguinte *achou)
 {
     if (ano <= 0) {
         const std::unique_ptr<TCiot> ciot = LinhaDoNumero(NumeroCiot);
         ano = ciot ? AnoDeclaracao(*ciot) : AgoraDoPrograma().Date().year();
     }
     TCiotResultado consulta;
-    if (BuscarDeclaracao(NumeroConsulta(NumeroCiot), ano, consulta) != TBusca::Achada)
+    const TBusca busca = BuscarDeclaracao(NumeroConsulta(NumeroCiot), ano, consulta);
+    if (achou)
+        *achou = busca == TBusca::Achada ? TConsultaSeguinte::EmVigor
+            : busca == TBusca::SemResposta ? TConsultaSeguinte::SemResposta
+                                           : TConsultaSeguinte::NadaAchado;
+    if (busca != TBusca::Achada)
         return -1;
     const int estado = CiotAntt::EstadoDaConsulta(consulta.RawResponse);
     if (EstadoEncerrado(estado))
@@ -758,27 +774,38 @@ bool TqxCiotAntt::RespostaNaoLida() const
     return m_desfechoPostado == TDesfechoPedidoCiot::RespostaIlegivel;
 }
 
-void TqxCiotAntt::AplicarRecusa(const QString &NumeroCiot, int codigo, const QString &Justificativa,
+bool TqxCiotAntt::RecusaOuIlegivel(const TCiotResultado &Resultado) const
+{
+    return !Resultado.Sucesso && (m_desfechoPostado == TDesfechoPedidoCiot::Respondido || RespostaNaoLida());
+}
+
+bool TqxCiotAntt::AplicarRecusa(const QString &NumeroCiot, int codigo, const QString &Justificativa,
                                 TCiotResultado &Resultado)
 {
     // A refusal may only say that an earlier attempt, whose answer never came, went through,
     // and an answer not read may have been either: the agency's own state settles it.
     const bool ilegivel = RespostaNaoLida();
-    const int estado = EstadoNaAgencia(NumeroCiot);
+    const QString detalhe = m_detalheIlegivel;
+    TConsultaSeguinte consulta = TConsultaSeguinte::SemResposta;
+    const int estado = EstadoNaAgencia(NumeroCiot, 0, &consulta);
     if (estado < 0 || !EstadoEncerrado(estado)) {
-        AtualizarPorNumero(NumeroCiot, Resultado, codigo, Justificativa);
-        return;
+        Resultado.Mensagem = ilegivel
+            ? TextoRespostaIlegivel(PedidoQueAltera(codigo, NumeroCiot), detalhe, consulta, codigo, NumeroCiot)
+            : TextoRecusaConsultada(Resultado.Mensagem, consulta, codigo, NumeroCiot);
+        return false;
     }
     TCiotResultado aplicado = Resultado;
     aplicado.Sucesso = true;
     aplicado.Mensagem = ilegivel ? TextoIlegivelResolvido(PedidoQueAltera(codigo, NumeroCiot), estado, NumeroCiot)
                                  : u"O CIOT %1 ja consta %2 na ANTT."_s.arg(
-                                     NumeroCiot, estado == opCancelamento ? u"cancelado"_s : u"encerrado"_s);
+                                     NumeroCiot, estado == opCancelamento ? u"cancelado"_s : u"encerrado"_s)
+            + (ilegivel || Resultado.Mensagem.trimmed().isEmpty() ? QString() : u"\r\n"_s + Resultado.Mensagem.trimmed());
     AtualizarPorNumero(NumeroCiot, aplicado, estado, estado == opCancelamento ? Justificativa : QString(),
                        TOrigemResposta::EstadoNoProvedor);
     Resultado.Mensagem = aplicado.Mensagem;
     Resultado.Sucesso = estado == codigo;
     Resultado.Numero = NumeroCiot;
+    return true;
 }
 
 bool TqxCiotAntt::Cancelar(const QString &NumeroCiot, const QString &Justificativa, TCiotResultado &Resultado)
@@ -796,11 +823,8 @@ bool TqxCiotAntt::Cancelar(const QString &NumeroCiot, const QString &Justificati
     corpo.Add(u"CodigoIdentificacaoOperacao"_s, NumeroCiot);
     corpo.Add(u"IdOperacaoTransporte"_s, NumeroCiot);
     corpo.Add(u"MotivoCancelamento"_s, Justificativa);
-    const bool respondida =
-        PostarQueAltera(opCancelamento, NumeroCiot, u"CancelamentoOperacaoTransporte"_s, corpo, NumeroCiot, Resultado);
-    if ((respondida && !Resultado.Sucesso) || RespostaNaoLida())
-        AplicarRecusa(NumeroCiot, opCancelamento, Justificativa, Resultado);
-    else
+    PostarQueAltera(opCancelamento, NumeroCiot, u"CancelamentoOperacaoTransporte"_s, corpo, NumeroCiot, Resultado);
+    if (!RecusaOuIlegivel(Resultado) || !AplicarRecusa(NumeroCiot, opCancelamento, Justificativa, Resultado))
         AtualizarPorNumero(NumeroCiot, Resultado, opCancelamento, Justificativa);
     return Resultado.Sucesso;
 }
@@ -812,7 +836,6 @@ bool TqxCiotAntt::Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado)
     m_desfechoPostado = TDesfechoPedidoCiot::Recusado;
     AssumirLinha(NumeroCiot);
     QString mensagem;
-    bool respondida = false;
     if (!VerificarPreRequisitos(mensagem, NumeroCiot)) {
         Resultado.Mensagem = mensagem;
     } else if (const double peso = ResolverPesoKg(NumeroCiot); !(peso > 0)) {
@@ -828,12 +851,10 @@ bool TqxCiotAntt::Encerrar(const QString &NumeroCiot, TCiotResultado &Resultado)
             if (tipo.HasValue() && tipo.Value() > 0)
                 tipoCarga = tipo.Value();
         }
-        respondida = PostarQueAltera(opEncerramento, NumeroCiot, u"EncerramentoOperacaoTransporte"_s,
-                                     MontarEncerramento(NumeroCiot, peso, natureza, tipoCarga), NumeroCiot, Resultado);
+        PostarQueAltera(opEncerramento, NumeroCiot, u"EncerramentoOperacaoTransporte"_s,
+                        MontarEncerramento(NumeroCiot, peso, natureza, tipoCarga), NumeroCiot, Resultado);
     }
-    if ((respondida && !Resultado.Sucesso) || RespostaNaoLida())
-        AplicarRecusa(NumeroCiot, opEncerramento, {}, Resultado);
-    else
+    if (!RecusaOuIlegivel(Resultado) || !AplicarRecusa(NumeroCiot, opEncerramento, {}, Resultado))
         AtualizarPorNumero(NumeroCiot, Resultado, opEncerramento, {});
     return Resultado.Sucesso;
 }

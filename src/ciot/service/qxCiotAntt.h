@@ -84,18 +84,20 @@ private:
     // is sent and erro tells why.
     bool Enviar(const QString &operacao, const TJsonObjeto &corpo, QString &resposta, int &status, QString &erro,
                 TDesfechoPedidoCiot *saida = nullptr) const;
-    // opCancelamento or opEncerramento when the agency holds the CIOT so; -1 otherwise. Asked in
-    // the year given, else the one of the row of the number.
-    int EstadoNaAgencia(const QString &NumeroCiot, int ano = 0);
+    // The state the agency holds the CIOT in (an operation code); -1 when it was not found or not
+    // answered, which achou (when given) tells apart. Asked in the year given, else the one of the
+    // row of the number.
+    int EstadoNaAgencia(const QString &NumeroCiot, int ano = 0, TConsultaSeguinte *achou = nullptr);
     // The state the agency holds the operation it found for the attempt in: the one its answer
     // names, else the one a query by its number names; opGeracao when in force.
     int EstadoDaOperacaoAchada(const TCiot &tentativa, const TCiotResultado &achado);
     // The CPF/CNPJ a declaration's identifier is asked for: the contracted carrier's, else the
     // company's.
     QString IdentificacaoDaDeclaracao(const TCiotDadosViagem &Dados) const;
-    // A refused cancellation or closure, or one whose answer could not be read: the row takes the
-    // state the agency holds, if final.
-    void AplicarRecusa(const QString &NumeroCiot, int codigo, const QString &Justificativa, TCiotResultado &Resultado);
+    // A refused cancellation, closure or retification, or one whose answer could not be read: the
+    // rows take the state the agency holds, if ended (true). Otherwise false, and the text tells
+    // what the look-up found.
+    bool AplicarRecusa(const QString &NumeroCiot, int codigo, const QString &Justificativa, TCiotResultado &Resultado);
     QString DigitosEmpresa() const;
     QString ObterIdOperacao(const QString &CpfCnpj) const;
     // Keeps the request's log file (tag operacao); false, with the reason in the result's message,
@@ -125,9 +127,13 @@ private:
 
     // Whether the last request posted reached the agency and its answer could not be read.
     bool RespostaNaoLida() const;
+    // The last change request was refused by the agency's own answer (whatever its status), or
+    // its answer could not be read: the agency's state settles it.
+    bool RecusaOuIlegivel(const TCiotResultado &Resultado) const;
 
     TqxCiotAnttTransporte m_transporte;
     TDesfechoPedidoCiot m_desfechoPostado = TDesfechoPedidoCiot::Recusado; // the last Postar's
+    QString m_detalheIlegivel; // why the last Postar's answer could not be read
     QString m_enderecoRecusado; // the refusal of the address of the row taken last
 };
 

@@ -122,8 +122,12 @@ bool TqxCiotAnttTransporte::EnviarJson(const QString &operacao, const TJsonObjet
             config, false);
         status = r.Status;
         resposta = QString::fromUtf8(r.Corpo);
-        const TTrocaCiot troca{false, status, true, resposta};
-        comoSaiu = DesfechoPedidoCiot(TFormatoCiot::Json, troca);
+        const TLeituraCiot lida = LerTrocaCiot(TFormatoCiot::Json, {false, status, true, resposta});
+        comoSaiu = lida.Desfecho;
+        if (comoSaiu == TDesfechoPedidoCiot::RespostaIlegivel) {
+            erro = lida.Detalhe;
+            return false;
+        }
         if (status >= 200 && status <= 299)
             return true;
         erro = TextoFalha(status, EnderecoSemCredenciais(url), r.TextoStatus);
@@ -134,11 +138,11 @@ bool TqxCiotAnttTransporte::EnviarJson(const QString &operacao, const TJsonObjet
         const auto *nosso = dynamic_cast<const Exception *>(&e);
         // Only the transport tells whether anything of the request left.
         if (const auto *http = dynamic_cast<const EHttpException *>(&e)) {
-            const TTrocaCiot troca{http->NadaEnviado(), http->Status(), false, {}};
-            comoSaiu = DesfechoPedidoCiot(TFormatoCiot::Json, troca);
+            const TLeituraCiot lida = LerTrocaCiot(TFormatoCiot::Json, {http->NadaEnviado(), http->Status(), false, {}});
+            comoSaiu = lida.Desfecho;
             // A status came and its body did not, whole: said so, as on every route.
             if (comoSaiu == TDesfechoPedidoCiot::RespostaIlegivel)
-                erro = DetalheRespostaIlegivel(TFormatoCiot::Json, troca) + u' ';
+                erro = lida.Detalhe + u' ';
         }
         erro += u"Erro HTTP em %1: %2"_s.arg(EnderecoSemCredenciais(url),
                                              nosso ? nosso->Message() : QString::fromLocal8Bit(e.what()));

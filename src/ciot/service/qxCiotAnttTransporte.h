@@ -36,11 +36,11 @@ public:
     QString UrlBase() const;
     // The base, "/" unless it ends with one, "api/" and the operation.
     QString UrlOperacao(const QString &operacao) const;
-    // POSTs the object's JSON text as UTF-8. True for a status of 200 to 299. The answer body
-    // comes back whatever the status; status is 0 when no answer came. A failure gives the text
-    // for the user in erro (empty on success); saida (when given) tells how the request ended
-    // (DesfechoPedidoCiot: any status without the service's body, 2xx included, is an answer that
-    // could not be read).
+    // POSTs the object's JSON text as UTF-8. True for the agency's answer with a status of 200 to
+    // 299. The answer body comes back whatever the status; status is 0 when no answer came. A
+    // failure gives the text for the user in erro (empty on success); saida (when given) tells how
+    // the request ended (LerTrocaCiot: any status without the agency's answer, 2xx included, is an
+    // answer that could not be read, erro then saying why).
     bool EnviarJson(const QString &operacao, const TJsonObjeto &corpo, QString &resposta, int &status, QString &erro,
                     TDesfechoPedidoCiot *saida = nullptr) const;
     // The certificate of the store whose serial number is the configured one (blanks and

@@ -245,9 +245,26 @@ protected:
     // that the provider may have acted, and what settles it; then the transport's own words
     // (detalhe).
     QString TextoSemResposta(const TPedidoSaido &pedido, const QString &detalhe) const;
-    // The same when the answer came and could not be read (cut, or not the service's format): the
-    // request reached the provider, which may have acted on it.
-    QString TextoRespostaIlegivel(const TPedidoSaido &pedido, const QString &detalhe) const;
+    // What the look-up of the provider asked right after a change request found.
+    enum class TConsultaSeguinte {
+        NaoFeita,    // none was asked
+        SemResposta, // it went unanswered, or did not leave
+        NadaAchado,  // answered, with no CIOT of the operation (nor its number)
+        EmVigor,     // the CIOT is there, neither cancelled nor closed
+    };
+    // What that look-up found, as a clause of the clerk's text ("consultado em seguida, o provedor
+    // tem o CIOT nº N sem cancelamento nem encerramento"); codigo is the change request's code.
+    QString TextoConsultaSeguinte(TConsultaSeguinte consulta, int codigo, const QString &numero) const;
+    // A refusal (or fault) of the change request codigo on the CIOT numero, its own words (recusa),
+    // then what the look-up of the state right after found.
+    QString TextoRecusaConsultada(const QString &recusa, TConsultaSeguinte consulta, int codigo,
+                                  const QString &numero) const;
+    // The same when the answer came and could not be read (cut, not the service's answer whatever
+    // its status): whoever answered, the provider may have acted; what the look-up right after found
+    // (codigo and numero name the request) and what settles it; then why it was not read (detalhe).
+    QString TextoRespostaIlegivel(const TPedidoSaido &pedido, const QString &detalhe,
+                                  TConsultaSeguinte consulta = TConsultaSeguinte::NaoFeita, int codigo = opGeracao,
+                                  const QString &numero = {}) const;
     // What the clerk reads when a request that changes the provider's state on the CIOT numero
     // (pedido) reached the provider, its answer could not be read, and the provider, asked at once,
     // holds the CIOT in the state estado (an operation code: issued, cancelled or closed), which the

@@ -67,8 +67,8 @@ TPedidoSaido TqxCiotBase::PedidoQueAltera(int codigo, const QString &numero) con
     default:
         return {u"o pedido de %1 do CIOT nº %2 %3"_s.arg(
                     codigo == opCancelamento ? u"cancelamento"_s : u"encerramento"_s, numero.trimmed(), ao),
-                u"A próxima ação de cancelar ou encerrar este CIOT reserva o registro outra vez e grava a situação "
-                "em que %1 o tem, sem cancelá-lo ou encerrá-lo de novo."_s.arg(quem)};
+                u"A próxima ação de cancelar ou encerrar este CIOT reserva o registro outra vez e envia o pedido de "
+                "novo; se %1 já o tiver cancelado ou encerrado, grava a situação em que %1 o tem."_s.arg(quem)};
     }
 }
 
@@ -88,12 +88,45 @@ QString TqxCiotBase::TextoSemResposta(const TPedidoSaido &pedido, const QString 
     return texto;
 }
 
-QString TqxCiotBase::TextoRespostaIlegivel(const TPedidoSaido &pedido, const QString &detalhe) const
+QString TqxCiotBase::TextoConsultaSeguinte(TConsultaSeguinte consulta, int codigo, const QString &numero) const
 {
     const QString quem = RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s;
-    QString texto =
-        u"Saiu deste computador %1, e a resposta chegou, mas não pôde ser lida: %2 recebeu o pedido e pode tê-lo "
-        u"atendido. %3"_s.arg(pedido.OQueSaiu, quem, pedido.OQueResolve);
+    const QString ao = RotaDaAgencia() ? u"à ANTT"_s : u"ao provedor"_s;
+    switch (consulta) {
+    case TConsultaSeguinte::NaoFeita: break;
+    case TConsultaSeguinte::SemResposta: return u"a consulta feita em seguida %1 ficou sem resposta"_s.arg(ao);
+    case TConsultaSeguinte::NadaAchado:
+        return codigo == opGeracao ? u"consultado em seguida, %1 não informou nenhum CIOT dessa operação"_s.arg(quem)
+                                   : u"consultado em seguida, %1 não informou o CIOT nº %2"_s.arg(quem, numero.trimmed());
+    case TConsultaSeguinte::EmVigor:
+        return u"consultado em seguida, %1 tem o CIOT nº %2 sem cancelamento nem encerramento"_s.arg(quem,
+                                                                                                    numero.trimmed());
+    }
+    return {};
+}
+
+QString TqxCiotBase::TextoRecusaConsultada(const QString &recusa, TConsultaSeguinte consulta, int codigo,
+                                           const QString &numero) const
+{
+    QString achado = TextoConsultaSeguinte(consulta, codigo, numero);
+    if (achado.isEmpty())
+        return recusa;
+    achado[0] = achado[0].toUpper();
+    return recusa.trimmed().isEmpty() ? achado + u'.' : recusa.trimmed() + u"\r\n"_s + achado + u'.';
+}
+
+QString TqxCiotBase::TextoRespostaIlegivel(const TPedidoSaido &pedido, const QString &detalhe,
+                                           TConsultaSeguinte consulta, int codigo, const QString &numero) const
+{
+    // Whoever answered (a front, a gateway), the request may have reached the provider.
+    const QString talvez = u": o pedido pode ter chegado %1 e ter sido atendido"_s.arg(
+        RotaDaAgencia() ? u"à ANTT"_s : u"ao provedor"_s);
+    const QString achado = consulta == TConsultaSeguinte::NaoFeita
+        ? talvez
+        : u"; "_s + TextoConsultaSeguinte(consulta, codigo, numero)
+            + (consulta == TConsultaSeguinte::SemResposta ? talvez : QString());
+    QString texto = u"Saiu deste computador %1, e a resposta chegou, mas não pôde ser lida%2. %3"_s.arg(
+        pedido.OQueSaiu, achado, pedido.OQueResolve);
     if (const QString mais = detalhe.trimmed(); !mais.isEmpty())
         texto += u"\r\nDetalhe: "_s + mais;
     return texto;

@@ -698,11 +698,16 @@ bool TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
     if (!EnviarQueAltera(PedidoQueAltera(opGeracao), u"AdicionarOperacao"_s, Resultado, respondido)) {
         // An answer that could not be read: the provider, asked at once, may hold the operation.
         if (m_respostaIlegivel) {
+            const QString detalhe = ServicoEnvio() ? ServicoEnvio()->DetalheIlegivel() : QString();
             TCiotResultado achado;
             bool respondeu = false;
             if (PedirCodigoNaGeracao(idCliente, {}, DigitosEmpresa(), achado, respondeu)) {
                 achado.Mensagem = TextoIlegivelResolvido(PedidoQueAltera(opGeracao), opGeracao, achado.Numero);
                 Resultado = achado;
+            } else {
+                Resultado.Mensagem = TextoRespostaIlegivel(
+                    PedidoQueAltera(opGeracao), detalhe,
+                    respondeu ? TConsultaSeguinte::NadaAchado : TConsultaSeguinte::SemResposta);
             }
         }
         Resultado.Mensagem = TextoNovaOperacao(aviso, idCliente, Resultado.Mensagem);
@@ -828,24 +833,33 @@ bool TqxCiotZoro::OperacaoPorNumero(TpOperacao operacao, const QString &contexto
     const bool ilegivel = m_respostaIlegivel;
     if (aceito) {
         Resultado.Numero = NumeroCiot;
-    } else if ((respondido || ilegivel) && (operacao == opCancelar || operacao == opEncerrar)) {
-        // A refusal may only say that an earlier attempt, whose answer never came, went
-        // through, and an answer not read may have been either: the provider's own state, asked
-        // at once, settles it.
-        m_estadoNoProvedor = EstadoNoProvedor(NumeroCiot);
+    } else if ((respondido || ilegivel) && operacao != opConsultaViagem) {
+        // A refusal or fault (whoever wrote it) may only say that an earlier attempt, whose answer
+        // never came, went through, and an answer not read may have been either: the provider's
+        // own state, asked at once, settles it.
+        const QString detalhe = ServicoEnvio() ? ServicoEnvio()->DetalheIlegivel() : QString();
+        TConsultaSeguinte consulta = TConsultaSeguinte::SemResposta;
+        const int estado = EstadoNoProvedor(NumeroCiot, consulta);
+        m_estadoNoProvedor = EstadoEncerrado(estado) ? estado : -1;
         if (m_estadoNoProvedor >= 0) {
-            Resultado.Sucesso = m_estadoNoProvedor == (operacao == opCancelar ? opCancelamento : opEncerramento);
+            Resultado.Sucesso = m_estadoNoProvedor == codigo;
             Resultado.Numero = NumeroCiot;
+            // A refusal is told after what the provider holds: its own reason, never the envelope.
             Resultado.Mensagem = ilegivel ? TextoIlegivelResolvido(pedido, m_estadoNoProvedor, NumeroCiot)
                                           : contexto + u": o CIOT ja consta "_s
-                    + (m_estadoNoProvedor == opCancelamento ? u"cancelado"_s : u"encerrado"_s) + u" no provedor."_s;
+                    + (m_estadoNoProvedor == opCancelamento ? u"cancelado"_s : u"encerrado"_s) + u" no provedor."_s
+                    + (Resultado.Mensagem.trimmed().isEmpty() ? QString() : u"\r\n"_s + Resultado.Mensagem.trimmed());
+        } else if (ilegivel) {
+            Resultado.Mensagem = TextoRespostaIlegivel(pedido, detalhe, consulta, codigo, NumeroCiot);
+        } else {
+            Resultado.Mensagem = TextoRecusaConsultada(Resultado.Mensagem, consulta, codigo, NumeroCiot);
         }
     }
     Logout();
     return Resultado.Sucesso;
 }
 
-int TqxCiotZoro::EstadoNoProvedor(const QString &NumeroCiot)
+int TqxCiotZoro::EstadoNoProvedor(const QString &NumeroCiot, TConsultaSeguinte &achou)
 {
     TObterCodigoOperacaoTransporte &consulta = *PrepararContrato(opObterCodigoIOT).ObterCodigoOperacaoTransporte;
     PreencherDaLinha(consulta);
@@ -853,9 +867,12 @@ int TqxCiotZoro::EstadoNoProvedor(const QString &NumeroCiot)
     consulta.CodigoIdentificacaoOperacao = NumeroCiot;
     TCiotResultado achado;
     bool respondido = false;
-    if (!EnviarOperacao(u"ObterCodigoIOT"_s, achado, respondido))
+    if (!EnviarOperacao(u"ObterCodigoIOT"_s, achado, respondido) || achado.Numero.trimmed().isEmpty()) {
+        achou = respondido ? TConsultaSeguinte::NadaAchado : TConsultaSeguinte::SemResposta;
         return -1;
+    }
     const int estado = EstadoDoRetorno();
+    achou = TConsultaSeguinte::EmVigor;
     return EstadoEncerrado(estado) ? estado : -1;
 }
 
@@ -907,7 +924,11 @@ bool TqxCiotZoro::Retificar(const TCiotDadosViagem &Dados, const QString &Numero
         ret.CodigoNCMNaturezaCarga = NaturezaDoNcmZoro(Dados.CodNaturezaCarga);
         ret.DistanciaPercorrida = Dados.DistanciaKm;
     });
-    GravarResultado(Dados, Resultado, opRetificacao, {}, NumeroCiot);
+    // A retification refused because the provider holds the CIOT ended: the row takes that state.
+    if (m_estadoNoProvedor >= 0)
+        GravarEstado(NumeroCiot, opRetificacao, {}, Resultado);
+    else
+        GravarResultado(Dados, Resultado, opRetificacao, {}, NumeroCiot);
     return Resultado.Sucesso;
 }
 

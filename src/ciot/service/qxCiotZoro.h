@@ -89,7 +89,8 @@ private:
     // write: another workstation had stored the CIOT meanwhile (Resultado says so).
     bool GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resultado);
     // opCancelamento or opEncerramento when the provider holds the row's CIOT so; -1 otherwise.
-    int EstadoNoProvedor(const QString &NumeroCiot);
+    // achou tells what the look-up found: the CIOT (EmVigor when not ended), nothing, or no answer.
+    int EstadoNoProvedor(const QString &NumeroCiot, TConsultaSeguinte &achou);
     // The state the last code request's answer holds the operation in (opGeracao when in force).
     // Keeps the date the answer gives for an ended state (InformarDataNoProvedor).
     int EstadoDoRetorno();

@@ -6,6 +6,7 @@
 #include "service/qxCiotAntt.h"
 #include "service/qxCiotIdGen.h"
 #include "service/qxCiotPaths.h"
+#include "util/Relogio.h"
 
 #include "dbDMListaBancos.h"
 #include "ini/IniFile.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimeZone>
 
 #include <stdexcept>
 
@@ -253,9 +255,12 @@ TEST_F(CiotAntt, UrlComUsuarioESenhaGravadaSemEles)
     EXPECT_FALSE(autorizacao.isEmpty());
     Executa(u"UPDATE ciot SET status = 'Gerado', numero_ciot = '5555'"_s);
     EXPECT_FALSE(p->Cancelar(u"5555"_s, u"motivo do cancelamento"_s, r));
-    ASSERT_EQ(m_agencia.Requisicoes().size(), 2);
-    EXPECT_TRUE(m_agencia.Requisicoes().constLast().Caminho.startsWith("/outroServico/api/"));
-    EXPECT_EQ(m_agencia.Requisicoes().constLast().Cabecalhos.value("authorization"), autorizacao);
+    // The cancellation, and the look-up of the state its refusal asks for.
+    ASSERT_EQ(m_agencia.Requisicoes().size(), 3);
+    for (const qsizetype i : {1, 2}) {
+        EXPECT_TRUE(m_agencia.Requisicoes().at(i).Caminho.startsWith("/outroServico/api/"));
+        EXPECT_EQ(m_agencia.Requisicoes().at(i).Cabecalhos.value("authorization"), autorizacao);
+    }
 }
 
 // A stored row's address takes a request with the row's access data only when the services
@@ -562,12 +567,14 @@ TEST_F(CiotAntt, ConsultaDoCiotComAnoDaLinhaEDatas)
     EXPECT_EQ(r.Mensagem, u"CIOT consultado: 1234567890123456\r\nAno da declaracao: 2025\r\n"
                           u"Codigo ANTT: 205 - Campo inválido\r\nDetalhe: Campo X"_s);
 
+    // No row for this number: the year of the program's clock, set apart from every stored year.
+    DefineRelogio([] { return QDateTime(QDate(2031, 3, 10), QTime(9, 0), QTimeZone("America/Sao_Paulo")); });
     EXPECT_FALSE(p->Consultar(u"123456789012"_s, r));
-    // No row for this number: the current year.
     EXPECT_EQ(Corpo("ConsultarCIOTGerado"),
               uR"({"CodigoIdentificacaoOperacao":"123456789012","IdOperacaoTransporte":"123456789012",)"
-              uR"("AnoDeclaracao":2026})"_s);
-    EXPECT_EQ(r.Mensagem, u"Resposta inesperada da ANTT:\r\nnao json"_s);
+              uR"("AnoDeclaracao":2031})"_s);
+    EXPECT_EQ(r.Mensagem, u"Resposta inesperada da ANTT:\r\nHTTP 200: a resposta não é a do serviço (começa com "
+                          u"\"nao json\")."_s);
     EXPECT_EQ(Valor(u"SELECT status || '|' || mensagem_retorno FROM ciot"_s), u"Gerado|antiga"_s);
     EXPECT_EQ(QDir(PastaCiotLog()).entryList({u"CIOT_ConsultarCIOTGerado_Response_*.json"_s}).size() >= 3, true);
 }

@@ -2,6 +2,7 @@
 #include "FrenteQueEstraga.h"
 #include "PortaFechada.h"
 
+#include <algorithm>
 #include <iostream>
 #include <optional>
 #include <vector>
@@ -12,11 +13,15 @@ namespace {
 
 // A request that changes what the provider holds reached it, the provider acted, and its answer was
 // spoiled on the way back by a front peer: cut, not the service's format, an HTML page with 200, a
-// gateway's 502 page, or the connection dropped. The clerk reads what left, that the provider may
-// have acted and what settles it, never the transport's words alone nor an empty text. An action
-// whose answer came unread asks the provider at once and the row takes the state it holds; after a
-// dropped connection the row stays as the request found it (a generation's keeps its declaration)
-// and the next action settles it with the one operation.
+// gateway's page or JSON (502, 504, 429), `{}`, `[]`, a JSON string, an envelope with an empty Body,
+// a proxy's SOAP fault, or the connection dropped; or it came as the provider wrote it under another
+// envelope prefix. The reader decides: only the service's own answer (or its fault) is answered. The
+// clerk reads what left, what the look-up right after found and what settles it, never the
+// transport's words alone nor an empty text. An action whose answer came unread asks the provider at
+// once and the row takes the state it holds; when that look-up goes unanswered too, or the connection
+// dropped, the row stays as the request found it (a generation's keeps its declaration) and the next
+// action settles it with the one operation. A fault on Cancelar or Encerrar, whoever wrote it, is
+// settled by the provider's state at once, the fault's own reason told.
 enum class TAcaoEstragada { Gerar, Cancelar, Encerrar };
 using TEstrago = TFrenteQueEstraga::TEstrago;
 
@@ -25,7 +30,30 @@ struct TCasoEstragado
     TRotaOperacao rota;
     TAcaoEstragada acao;
     TEstrago estrago;
+    bool consultaSemResposta = false; // the look-up right after the unread answer is dropped too
+    bool soAFrente = false;           // the front answers alone: the request never reaches the provider
+    bool consultaVazia = false;       // the look-up right after answers with no CIOT number
 };
+
+// What the action makes of the spoiled answer.
+enum class TLeituraEsperada {
+    Lida,        // the provider's own answer, read
+    Falha,       // the fault of a proxy, read as the service's fault
+    Ilegivel,    // came and cannot be read: the provider is asked at once
+    SemResposta, // nothing came back
+};
+
+TLeituraEsperada LeituraEsperada(const TCasoEstragado &c)
+{
+    const bool soap = c.rota != TRotaOperacao::Agencia;
+    if (c.estrago == TEstrago::Queda)
+        return TLeituraEsperada::SemResposta;
+    if (soap && c.estrago == TEstrago::OutroPrefixo)
+        return TLeituraEsperada::Lida;
+    if (soap && c.estrago == TEstrago::FaultDoProxy)
+        return TLeituraEsperada::Falha;
+    return TLeituraEsperada::Ilegivel;
+}
 
 // The route of the case (its `rota`) configured, its provider behind a front peer (TFrenteQueEstraga).
 template<typename TCaso>
@@ -90,11 +118,24 @@ protected:
         return ciot.Gerar(DadosOperacao(), r);
     }
 
-    // Whether the action settles it at once: an answer that came and could not be read, after
-    // which the provider is asked what it holds.
-    bool AcertaNaHora() const { return GetParam().estrago != TEstrago::Queda; }
+    // What the provider names the look-up right after by.
+    QByteArray MarcaDaConsulta() const
+    {
+        const TRotaOperacao rota = GetParam().rota;
+        return rota == TRotaOperacao::Agencia ? "ConsultarCIOTGerado"
+            : rota == TRotaOperacao::Pamcard  ? "FindFreightContract"
+                                              : "ObterCodigoIdentificacaoOperacaoTransporte";
+    }
 
-    // The text the clerk must read, the number named; up to "Detalhe: " unless settled at once.
+    // Whether the action settles it at once: an answer that came and could not be read, after
+    // which the provider is asked what it holds and answers.
+    bool AcertaNaHora() const
+    {
+        return LeituraEsperada(GetParam()) == TLeituraEsperada::Ilegivel && !GetParam().consultaSemResposta
+            && !GetParam().soAFrente && !GetParam().consultaVazia;
+    }
+
+    // The text the clerk must read, the number named; up to "Detalhe: " when not settled at once.
     QString TextoEsperado(const QString &numero) const
     {
         const TCasoEstragado &c = GetParam();
@@ -119,14 +160,58 @@ protected:
         } else {
             saiu =
                 u"o pedido de %1 do CIOT nº %2 %3"_s.arg(cancelar ? u"cancelamento"_s : u"encerramento"_s, numero, ao);
-            resolve = u"A próxima ação de cancelar ou encerrar este CIOT reserva o registro outra vez e grava a "
-                      u"situação em que %1 o tem, sem cancelá-lo ou encerrá-lo de novo."_s.arg(quem);
+            resolve = u"A próxima ação de cancelar ou encerrar este CIOT reserva o registro outra vez e envia o pedido "
+                      u"de novo; se %1 já o tiver cancelado ou encerrado, grava a situação em que %1 o tem."_s.arg(quem);
         }
+        if (c.soAFrente || c.consultaVazia)
+            return u"Saiu deste computador %1, e a resposta chegou, mas não pôde ser lida; consultado em seguida, %2 "
+                   u"%3. %4\r\nDetalhe: "_s.arg(saiu, quem,
+                                                c.acao == TAcaoEstragada::Gerar
+                                                    ? u"não informou nenhum CIOT dessa operação"_s
+                                                    : u"tem o CIOT nº %1 sem cancelamento nem encerramento"_s.arg(numero),
+                                                resolve);
         return c.estrago == TEstrago::Queda
             ? u"Saiu deste computador %1, e a resposta não chegou: %2 pode ter atendido o pedido. %3\r\nDetalhe: "_s
                   .arg(saiu, quem, resolve)
-            : u"Saiu deste computador %1, e a resposta chegou, mas não pôde ser lida: %2 recebeu o pedido e pode tê-lo"
-              u" atendido. %3\r\nDetalhe: "_s.arg(saiu, quem, resolve);
+            : u"Saiu deste computador %1, e a resposta chegou, mas não pôde ser lida; a consulta feita em seguida %2 "
+              u"ficou sem resposta: o pedido pode ter chegado %2 e ter sido atendido. %3\r\nDetalhe: "_s.arg(
+                  saiu, ao, resolve);
+    }
+
+    // A look-up's answer, in the route's format, that names no CIOT.
+    TRespostaFalsa ConsultaSemNumero() const
+    {
+        switch (GetParam().rota) {
+        case TRotaOperacao::Agencia: return TAgenciaFalsa::Json(R"({"Codigo":111,"Mensagem":"Consulta realizada"})");
+        case TRotaOperacao::Pamcard:
+            return TPamcardFalso::Retorno({{u"mensagem.codigo"_s, u"0"_s}, {u"mensagem.descricao"_s, u"Consulta"_s}});
+        case TRotaOperacao::EFrete: break;
+        }
+        const QByteArray op = "ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente";
+        return TEFreteFalso::Envelope("<" + op + "Response xmlns=\"" + kEFreteRaizTeste.toUtf8() + "/efrete\"><" + op
+                                      + "Result>" + TEFreteFalso::Sucesso() + "</" + op + "Result></" + op
+                                      + "Response>");
+    }
+
+    // Why the answer was not read, as the detail of the text says it.
+    static void ConfereDetalhe(TEstrago estrago, const QString &detalhe)
+    {
+        EXPECT_FALSE(detalhe.trimmed().isEmpty());
+        const auto comeca = [&](const QString &inicio) {
+            EXPECT_TRUE(detalhe.startsWith(inicio)) << detalhe.toStdString();
+        };
+        switch (estrago) {
+        case TEstrago::Cortada: comeca(u"HTTP 200: a resposta veio cortada."_s); break;
+        case TEstrago::Gateway502: comeca(u"HTTP 502: a resposta não é a do serviço (começa com \"<html>"_s); break;
+        case TEstrago::JsonGateway502:
+            comeca(u"HTTP 502: a resposta não é a do serviço (começa com \"{\"message\":\"Bad Gateway\"}\")."_s);
+            break;
+        case TEstrago::Html200:
+        case TEstrago::NaoDoServico:
+        case TEstrago::BodyVazio:
+        case TEstrago::JsonVazio: comeca(u"HTTP 200: a resposta não é a do serviço (começa com "_s); break;
+        default: break;
+        }
     }
 };
 
@@ -134,51 +219,80 @@ TEST_P(CiotRespostaEstragada, DizOQueSaiuEOProximoPassoAcertaSemNovaDeclaracao)
 {
     const TCasoEstragado &c = GetParam();
     const bool gerar = c.acao == TAcaoEstragada::Gerar;
+    const TLeituraEsperada leitura = LeituraEsperada(c);
     QString numero;
     if (!gerar) {
         TCiotResultado r;
         ASSERT_TRUE(TqxCiot(0).Gerar(DadosOperacao(), r)) << r.Mensagem.toStdString();
         numero = r.Numero;
     }
-    m_frente->Estragar(Marca(), c.estrago);
+    m_frente->Estragar(Marca(), c.estrago, c.soAFrente);
+    if (c.consultaSemResposta)
+        m_frente->Estragar(MarcaDaConsulta(), TEstrago::Queda);
+    if (c.consultaVazia)
+        m_frente->Trocar(MarcaDaConsulta(), ConsultaSemNumero());
     TCiotResultado r;
     const bool feito = Age(numero, r);
-    ASSERT_EQ(m_frente->Estragadas(), 1) << "the action's answer was spoiled";
+    ASSERT_EQ(m_frente->Estragadas(), c.consultaSemResposta || c.consultaVazia ? 2 : 1)
+        << "the action's answers were spoiled";
     const QString registro = u"SELECT status || '|' || coalesce(numero_ciot, '') FROM ciot"_s;
-    if (gerar)
-        numero = PrimeiroNumeroNoPar(c.rota);
-    const QString texto = TextoEsperado(numero);
+    // The provider holds what the action asked for, unless the front answered alone.
     const QString estado = gerar ? u"Gerado"_s : c.acao == TAcaoEstragada::Cancelar ? u"Cancelado"_s : u"Encerrado"_s;
-    if (AcertaNaHora()) {
+    if (gerar && c.soAFrente)
+        EXPECT_EQ(Pedidos(c.rota, DeclaracaoNoPar(c.rota)), 0);
+    else if (gerar)
+        numero = PrimeiroNumeroNoPar(c.rota);
+    // Nothing the clerk reads is a bare envelope or an empty field of one.
+    EXPECT_FALSE(r.Mensagem.contains(u"Envelope"_s)) << r.Mensagem.toStdString();
+    EXPECT_FALSE(r.Mensagem.contains(u":  - "_s)) << r.Mensagem.toStdString();
+    if (leitura == TLeituraEsperada::Lida) {
+        // The provider's own answer under another prefix: read as it is.
         EXPECT_TRUE(feito) << r.Mensagem.toStdString();
-        EXPECT_EQ(r.Mensagem, texto);
+        EXPECT_FALSE(r.Mensagem.contains(u"não pôde ser lida"_s)) << r.Mensagem.toStdString();
+        EXPECT_EQ(Valor(registro), estado + u'|' + numero);
+    } else if (leitura == TLeituraEsperada::Falha) {
+        // The fault's own reason; a cancellation or closure settled by the provider's state at once.
+        EXPECT_TRUE(r.Mensagem.contains(u"Falha informada pelo provedor: Tempo de espera do servidor de destino "
+                                        u"esgotado"_s))
+            << r.Mensagem.toStdString();
+        EXPECT_FALSE(r.Mensagem.contains(u"frente"_s)) << r.Mensagem.toStdString();
+        EXPECT_EQ(feito, !gerar) << r.Mensagem.toStdString();
+        if (!gerar)
+            EXPECT_TRUE(r.Mensagem.contains(u"ja consta "_s + estado.toLower())) << r.Mensagem.toStdString();
+        EXPECT_EQ(Valor(registro), gerar ? u"Erro|"_s : estado + u'|' + numero);
+    } else if (AcertaNaHora()) {
+        EXPECT_TRUE(feito) << r.Mensagem.toStdString();
+        EXPECT_EQ(r.Mensagem, TextoEsperado(numero));
         EXPECT_EQ(Valor(registro), estado + u'|' + numero);
     } else {
+        const QString texto = TextoEsperado(numero);
         EXPECT_FALSE(feito);
         EXPECT_TRUE(r.Mensagem.startsWith(texto)) << r.Mensagem.toStdString();
-        const QString detalhe = r.Mensagem.mid(texto.size());
-        EXPECT_FALSE(detalhe.trimmed().isEmpty()) << r.Mensagem.toStdString();
-        if (c.estrago == TEstrago::Gateway502) {
-            EXPECT_TRUE(detalhe.contains(u"502"_s)) << detalhe.toStdString();
-        } else if (c.estrago == TEstrago::Html200 || c.estrago == TEstrago::NaoDoServico) {
-            EXPECT_TRUE(detalhe.startsWith(u"HTTP 200: a resposta não é "_s)) << detalhe.toStdString();
-        } else if (c.estrago == TEstrago::Cortada) {
-            EXPECT_TRUE(detalhe.startsWith(u"HTTP 200: a resposta veio cortada."_s)) << detalhe.toStdString();
-        }
+        ConfereDetalhe(c.estrago, r.Mensagem.mid(texto.size()));
+        EXPECT_FALSE(r.Mensagem.contains(u"recebeu o pedido"_s)) << r.Mensagem.toStdString();
         // The row as the request found it: a generation's keeps the declaration to ask about.
         EXPECT_EQ(Valor(registro), gerar ? u"Erro|"_s : u"Gerado|"_s + numero);
     }
-    // The provider did what was asked.
-    EXPECT_EQ(NoPar(c.rota, numero), estado);
+    if (!c.soAFrente)
+        EXPECT_EQ(NoPar(c.rota, numero), estado);
+    else if (!gerar)
+        EXPECT_EQ(NoPar(c.rota, numero), u"Gerado"_s);
     std::cout << "[ tabela ] " << NomeRotaOperacao(c.rota) << " | " << qPrintable(Marca()) << " | "
-              << NomeEstrago(c.estrago) << " | " << qPrintable(QString(r.Mensagem).replace(u"\r\n"_s, u" ⏎ "_s))
-              << " | " << qPrintable(Valor(registro)) << '\n';
+              << NomeEstrago(c.estrago) << (c.consultaSemResposta ? " + consulta sem resposta" : "")
+              << (c.soAFrente ? " + só a frente" : "") << (c.consultaVazia ? " + consulta sem número" : "") << " | "
+              << qPrintable(QString(r.Mensagem).replace(u"\r\n"_s, u" ⏎ "_s)) << " | " << qPrintable(Valor(registro))
+              << '\n';
     // The next action settles it with the one operation: nothing declared twice, the row as the
     // provider holds it.
-    const QString noPar = NoPar(c.rota, numero);
     TCiotResultado depois;
     const bool refeito = Age(numero, depois);
-    if (gerar && AcertaNaHora()) {
+    if (gerar && c.soAFrente)
+        numero = PrimeiroNumeroNoPar(c.rota);
+    const QString noPar = NoPar(c.rota, numero);
+    // What the front kept from the provider is done by the next action, once.
+    if (c.soAFrente)
+        EXPECT_EQ(noPar, estado);
+    if (gerar && (AcertaNaHora() || leitura == TLeituraEsperada::Lida)) {
         // Recorded already: a second generation declares nothing and names the CIOT in force.
         EXPECT_FALSE(refeito);
         EXPECT_TRUE(depois.Mensagem.contains(numero)) << depois.Mensagem.toStdString();
@@ -195,12 +309,47 @@ TEST_P(CiotRespostaEstragada, DizOQueSaiuEOProximoPassoAcertaSemNovaDeclaracao)
 
 std::vector<TCasoEstragado> CasosEstragados()
 {
+    using enum TAcaoEstragada;
     std::vector<TCasoEstragado> casos;
-    for (const TRotaOperacao rota : {TRotaOperacao::EFrete, TRotaOperacao::Pamcard, TRotaOperacao::Agencia})
-        for (const TAcaoEstragada acao : {TAcaoEstragada::Gerar, TAcaoEstragada::Cancelar, TAcaoEstragada::Encerrar})
-            for (const TEstrago estrago :
-                 {TEstrago::Cortada, TEstrago::NaoDoServico, TEstrago::Html200, TEstrago::Gateway502, TEstrago::Queda})
-                casos.push_back({rota, acao, estrago});
+    const std::vector<TAcaoEstragada> todas{Gerar, Cancelar, Encerrar};
+    for (const TRotaOperacao rota : {TRotaOperacao::EFrete, TRotaOperacao::Pamcard, TRotaOperacao::Agencia}) {
+        const bool agencia = rota == TRotaOperacao::Agencia;
+        // Every route and action: the pages of a web server or a gateway. The agency: a gateway's
+        // JSON and what is JSON but not its answer, and the SOAP answers of a proxy; the SOAP routes:
+        // their own answer under another prefix, an empty Body and a proxy's fault, which a SOAP
+        // route reads as the service's fault. A spoil that differs from another only by its status
+        // or its bytes goes with one action.
+        std::vector<std::pair<TEstrago, std::vector<TAcaoEstragada>>> estragos{
+            {TEstrago::Cortada, todas}, {TEstrago::NaoDoServico, todas}, {TEstrago::Html200, todas},
+            {TEstrago::Gateway502, todas}, {TEstrago::Queda, todas}};
+        if (agencia)
+            estragos.insert(estragos.end(), {{TEstrago::JsonGateway502, todas},
+                                             {TEstrago::JsonVazio, todas},
+                                             {TEstrago::JsonGateway504, {Cancelar}},
+                                             {TEstrago::JsonGateway429, {Encerrar}},
+                                             {TEstrago::JsonLista, {Gerar}},
+                                             {TEstrago::JsonTexto, {Cancelar}},
+                                             {TEstrago::FaultDoProxy, {Encerrar}},
+                                             {TEstrago::BodyVazio, {Gerar}}});
+        else
+            estragos.insert(estragos.end(), {{TEstrago::OutroPrefixo, todas},
+                                             {TEstrago::BodyVazio, todas},
+                                             {TEstrago::FaultDoProxy, todas}});
+        for (const TAcaoEstragada acao : todas)
+            for (const auto &[estrago, acoes] : estragos)
+                if (std::ranges::find(acoes, acao) != acoes.end())
+                    casos.push_back({rota, acao, estrago});
+        // The look-up right after the unread answer goes unanswered too.
+        const TEstrago semConsulta[] = {TEstrago::Cortada, TEstrago::Html200,
+                                        agencia ? TEstrago::JsonGateway502 : TEstrago::Gateway502};
+        for (const TAcaoEstragada acao : todas)
+            casos.push_back({rota, acao, semConsulta[int(acao)], true});
+        // Only the front answered: the look-up finds nothing done.
+        for (const TAcaoEstragada acao : todas)
+            casos.push_back({rota, acao, agencia ? TEstrago::JsonGateway502 : TEstrago::Gateway502, false, true});
+        // The look-up answers and names no CIOT: nothing was found.
+        casos.push_back({rota, Gerar, TEstrago::Html200, false, false, true});
+    }
     return casos;
 }
 
@@ -209,7 +358,9 @@ INSTANTIATE_TEST_SUITE_P(Tabela, CiotRespostaEstragada, ::testing::ValuesIn(Caso
     const char *acao = c.acao == TAcaoEstragada::Gerar ? "gerar"
         : c.acao == TAcaoEstragada::Cancelar           ? "cancelar"
                                                        : "encerrar";
-    return std::string(NomeRotaOperacao(c.rota)) + '_' + acao + '_' + NomeEstrago(c.estrago);
+    return std::string(NomeRotaOperacao(c.rota)) + '_' + acao + '_' + NomeEstrago(c.estrago)
+        + (c.consultaSemResposta ? "_consulta_sem_resposta" : "") + (c.soAFrente ? "_so_a_frente" : "")
+        + (c.consultaVazia ? "_consulta_vazia" : "");
 });
 
 // A look-up is an action of its own: what an earlier action of the same provider sent is never

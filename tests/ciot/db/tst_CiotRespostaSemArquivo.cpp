@@ -622,8 +622,8 @@ TEST_P(CiotPedidoSemResposta, DizQueSaiuEQueOProvedorPodeTerAtendido)
     case TAcaoSemResposta::Encerrar:
         saiu = u"o pedido de %1 do CIOT nº %2 %3"_s.arg(
             c.acao == TAcaoSemResposta::Cancelar ? u"cancelamento"_s : u"encerramento"_s, numero, ao);
-        resolve = u"A próxima ação de cancelar ou encerrar este CIOT reserva o registro outra vez e grava a situação "
-                  u"em que %1 o tem, sem cancelá-lo ou encerrá-lo de novo."_s.arg(quem);
+        resolve = u"A próxima ação de cancelar ou encerrar este CIOT reserva o registro outra vez e envia o pedido de "
+                  u"novo; se %1 já o tiver cancelado ou encerrado, grava a situação em que %1 o tem."_s.arg(quem);
         linha = u"Gerado|"_s + numero;
         break;
     case TAcaoSemResposta::Gerar:

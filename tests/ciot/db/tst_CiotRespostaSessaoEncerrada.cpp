@@ -207,8 +207,9 @@ protected:
             saiu =
                 u"o pedido de %1 do CIOT nº %2 %3"_s.arg(cancelar ? u"cancelamento"_s : u"encerramento"_s, numero, ao);
             feito = u"o CIOT nº %1 consta %2 %3"_s.arg(numero, cancelar ? u"cancelado"_s : u"encerrado"_s, no);
-            proxima = u"A próxima ação de cancelar ou encerrar este CIOT reserva o registro outra vez e grava a "
-                      u"situação em que %1 o tem, sem cancelá-lo ou encerrá-lo de novo."_s.arg(quem);
+            proxima = u"A próxima ação de cancelar ou encerrar este CIOT reserva o registro outra vez e envia o "
+                      u"pedido de novo; se %1 já o tiver cancelado ou encerrado, grava a situação em que %1 o tem."_s
+                          .arg(quem);
             break;
         }
         case TAcaoSessaoEncerrada::Retificar:

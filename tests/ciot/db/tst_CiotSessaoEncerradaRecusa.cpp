@@ -60,7 +60,8 @@ TEST_F(CiotRecusaSessaoEncerrada, DizOQueSaiuEQueARespostaNaoFoiGravada)
         u"A reserva deste registro para esta estação se perdeu: a conexão com o banco de dados foi encerrada "
         u"pelo servidor depois que saiu o pedido de encerramento do CIOT nº %1 à ANTT, e a resposta ainda não "
         u"está gravada neste registro. A próxima ação de cancelar ou encerrar este CIOT reserva o registro "
-        u"outra vez e grava a situação em que a ANTT o tem, sem cancelá-lo ou encerrá-lo de novo."_s.arg(numero)});
+        u"outra vez e envia o pedido de novo; se a ANTT já o tiver cancelado ou encerrado, grava a situação em "
+        u"que a ANTT o tem."_s.arg(numero)});
     EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), u"Gerado"_s);
 
     TCiotResultado depois;
@@ -243,8 +244,9 @@ TEST_F(CiotRespostaEmVoo, ResultadoIncertoDizQueNaoSeSabe)
         EXPECT_EQ(lido, QStringList{
             u"A reserva deste registro para esta estação se perdeu: a conexão com o banco de dados foi encerrada "
             u"pelo servidor depois que saiu %1, e não se sabe se a resposta foi gravada neste registro. A próxima "
-            u"ação de cancelar ou encerrar este CIOT reserva o registro outra vez e grava a situação em que %2 o "
-            u"tem, sem cancelá-lo ou encerrá-lo de novo."_s.arg(pedido, agencia ? u"a ANTT"_s : u"o provedor"_s)});
+            u"ação de cancelar ou encerrar este CIOT reserva o registro outra vez e envia o pedido de novo; se %2 "
+            u"já o tiver cancelado ou encerrado, grava a situação em que %2 o tem."_s.arg(
+                pedido, agencia ? u"a ANTT"_s : u"o provedor"_s)});
         // The write went with the session; the next action stores what the peer holds.
         EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), u"Gerado"_s);
         TCiotResultado depois;

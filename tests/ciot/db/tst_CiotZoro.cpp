@@ -53,15 +53,19 @@ public:
                 interno = 12029; // no connection
                 return;
             }
+            // Answered in the namespace the request was written in, as the provider does.
             if (m_pamcard) {
-                resposta = QString::fromUtf8(conteudo);
+                static const QRegularExpression web(u"xmlns:web=\"([^\"]*)\""_s);
+                resposta = QString::fromUtf8(conteudo).replace(kPamcardRaizTeste, web.match(dados).captured(1));
                 return;
             }
+            static const QRegularExpression raiz(u"xmlns:\\w+=\"([^\"]*?)/efrete[/\"]"_s);
             const QByteArray o = op.toUtf8();
-            resposta = QString::fromUtf8(
-                TEFreteFalso::Envelope("<" + o + "Response xmlns=\"" + kEFreteRaizTeste.toUtf8() + "/efrete\"><" + o
-                                       + "Result>" + conteudo + "</" + o + "Result></" + o + "Response>")
-                    .Corpo);
+            resposta = QString::fromUtf8(TEFreteFalso::Envelope("<" + o + "Response xmlns=\""
+                                                                + raiz.match(dados).captured(1).toUtf8() + "/efrete\"><"
+                                                                + o + "Result>" + conteudo + "</" + o + "Result></" + o
+                                                                + "Response>")
+                                             .Corpo);
         };
     }
     void Responder(const QString &operacao, const QByteArray &conteudo) { m_respostas[operacao].push_back(conteudo); }
@@ -502,15 +506,21 @@ TEST_F(CiotZoro, CancelamentoEEncerramentoAtualizamALinha)
     }
     Executa(u"UPDATE ciot SET status = 'Gerado'"_s);
     {
-        // A refused closure keeps the status and stores the provider's message.
+        // A refused closure asks the provider's state at once: in force, it keeps the status and
+        // stores the provider's message with what the look-up found.
         m_transporte = {};
         auto p = Provedor();
         m_transporte.Responder(u"EncerrarOperacaoTransporte"_s, TEFreteFalso::Recusa("Viagem em aberto", "7"));
+        m_transporte.Responder(u"ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente"_s,
+                               TEFreteFalso::Sucesso("<CodigoIdentificacaoOperacao>" + numero.toUtf8()
+                                                     + "</CodigoIdentificacaoOperacao><EstadoCiot>EmViagem</EstadoCiot>"));
         TCiotResultado r;
         EXPECT_FALSE(p->Encerrar(numero, r));
-        EXPECT_EQ(r.Mensagem, u"Viagem em aberto"_s);
+        const QString texto = u"Viagem em aberto\r\nConsultado em seguida, o provedor tem o CIOT nº %1 sem "
+                              u"cancelamento nem encerramento."_s.arg(numero);
+        EXPECT_EQ(r.Mensagem, texto);
         EXPECT_EQ(ColunaPorNumero(u"status"_s, numero), u"Gerado"_s);
-        EXPECT_EQ(ColunaPorNumero(u"mensagem_retorno"_s, numero), u"Viagem em aberto"_s);
+        EXPECT_EQ(ColunaPorNumero(u"mensagem_retorno"_s, numero), texto);
     }
     {
         m_transporte = {};

@@ -159,10 +159,11 @@ TEST_F(CiotAnttTransporte, StatusDeFalhaComSeusTextosECorpo)
     EXPECT_EQ(e.status, 422);
     EXPECT_EQ(e.erro, u"HTTP 422 em "_s + url + u": Unprocessable Entity"_s);
     EXPECT_EQ(e.resposta, u"{\"Codigo\":205,\"Mensagem\":\"Campo\"}"_s);
+    // Not the agency's answer, whatever the status: why it cannot be read.
     e = Envia(t, u"CancelamentoOperacaoTransporte"_s);
-    EXPECT_EQ(e.erro, u"HTTP 500 (erro do servidor ANTT): Internal Server Error"_s);
+    EXPECT_EQ(e.erro, u"HTTP 500: a resposta não é a do serviço (começa com \"{}\")."_s);
     e = Envia(t, u"CancelamentoOperacaoTransporte"_s);
-    EXPECT_EQ(e.erro, u"HTTP 503 (erro do servidor ANTT): Fora do Ar"_s);
+    EXPECT_EQ(e.erro, u"HTTP 503: a resposta não é a do serviço (começa com \"fora\")."_s);
     EXPECT_EQ(e.resposta, u"fora"_s);
 
     const TqxCiotAnttTransporte outra = Transporte(agencia.Servidor().Url(u"/outroServico"_s));

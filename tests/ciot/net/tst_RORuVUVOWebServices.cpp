@@ -176,7 +176,10 @@ TEST_F(CIOTRede, PamcardRespostaComSoapBodyERecusada)
                                               "</return>"));
     Prepara(iPamcard, {}, pamcard.Url());
     Contrato(opCancelar, Pamcard(u"CancelTrip"_s, u"viagem.id"_s, u"1"_s));
-    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { WS().Envia({}); }), u" - "_s);
+    // Not Pamcard's answer element: an answer that cannot be read, nothing taken from it.
+    EXPECT_TRUE(mensagemDe<EREZaVOvException>([&] { WS().Envia({}); })
+                    .startsWith(u"WebService Enviar Documento:\r\n- A resposta do provedor não pôde ser lida."_s));
+    EXPECT_TRUE(Enviar().RespostaIlegivel());
     EXPECT_TRUE(Enviar().RetWS.isEmpty());
     EXPECT_TRUE(Ret().Sucesso.isEmpty());
 }
@@ -278,13 +281,15 @@ TEST_F(CIOTRede, FalhasDeTransporte)
     EXPECT_EQ(tentativas, 1);
     EXPECT_EQ(Ret().Sucesso, u"true"_s);
 
-    // An answer under another body prefix reads nothing: refused.
+    // Another provider's answer is not this one's: it cannot be read.
     efrete.Enfileirar(TPamcardFalso::Retorno({{u"mensagem.codigo"_s, u"0"_s}}));
-    EXPECT_EQ(mensagemDe<EREZaVOvException>([&] { WS().Envia({}); }), u"\r\n"_s);
+    EXPECT_TRUE(mensagemDe<EREZaVOvException>([&] { WS().Envia({}); })
+                    .startsWith(u"WebService Enviar Documento:\r\n- A resposta do provedor não pôde ser lida."_s));
+    EXPECT_TRUE(Enviar().RespostaIlegivel());
 }
 
-// A fault the provider answers with its reason reaches the user; a failure without one is the
-// service being down.
+// A fault is the service's answer whatever its status: the user reads its own reason, never the
+// envelope. An envelope holding anything else is an answer that cannot be read.
 TEST_F(CIOTRede, FaultDoProvedorDizOMotivo)
 {
     struct Caso
@@ -293,15 +298,15 @@ TEST_F(CIOTRede, FaultDoProvedorDizOMotivo)
         TRespostaFalsa resposta;
         QString inicio;
     };
-    const QString inativo = u"WebService Enviar Documento:\r\n- Inativo ou Inoperante tente novamente.\r\n"_s;
     const Caso casos[] = {
         {"soap11_500", TEFreteFalso::Fault("Servico paralisado &amp; em manutencao"),
-         u"WebService Enviar Documento:\r\n- Falha informada pelo provedor: Servico paralisado & em manutencao\r\n"_s},
-        {"soap12_500", TRespostaFalsa::FaultSoap("Token expirado"),
-         u"WebService Enviar Documento:\r\n- Falha informada pelo provedor: Token expirado\r\n"_s},
-        {"500_sem_fault", TEFreteFalso::Envelope("<x/>", 500), inativo},
+         u"Falha informada pelo provedor: Servico paralisado & em manutencao"_s},
+        {"soap12_500", TRespostaFalsa::FaultSoap("Token expirado"), u"Falha informada pelo provedor: Token expirado"_s},
+        {"500_sem_fault", TEFreteFalso::Envelope("<x/>", 500),
+         u"WebService Enviar Documento:\r\n- A resposta do provedor não pôde ser lida.\r\nHTTP 500: a resposta não é a "
+         u"do serviço"_s},
         {"503_com_fault", TEFreteFalso::Envelope("<soap:Fault><faultstring>Fora</faultstring></soap:Fault>", 503),
-         inativo},
+         u"Falha informada pelo provedor: Fora"_s},
     };
     TEFreteFalso efrete;
     Prepara(ieFrete, efrete.Url(u"PefV2"_s), {});
