@@ -406,6 +406,25 @@ QString RefusaStatusCiot(const QString &status)
 }
 } // namespace
 
+namespace {
+// What the clerk reads when the row codciot, which the clerk agreed to delete as the CIOT nome
+// holding numero (empty: none) in status, was deleted or given a CIOT by another workstation under
+// the question; empty when neither.
+QString MudouSobAPerguntaCiot(qint32 codciot, const QString &nome, const QString &numero, const QString &status)
+{
+    const std::unique_ptr<TCiot> linha = ControllerCiot::Obter(codciot);
+    if (!linha || linha->Codciot <= 0)
+        return u"Outra estação excluiu o registro do %1 enquanto a pergunta estava aberta: não há mais o que "
+               u"excluir."_s.arg(nome);
+    const QString agora = linha->Numero_ciot.trimmed();
+    if (agora.isEmpty() || (agora == numero.trimmed() && IguaisCiot(linha->Status.trimmed(), status.trimmed())))
+        return {};
+    return u"Outra estação gravou neste registro, enquanto a pergunta estava aberta, o CIOT nº %1 (%2): nada foi "
+           u"excluído.\r\nConfira o registro; um CIOT em vigor se desfaz com Cancelar ou Encerrar."_s.arg(
+               agora, linha->Status.trimmed());
+}
+} // namespace
+
 QString TmCIOT::RetratoParaExcluir(qint32 codciot)
 {
     const std::unique_ptr<TCiot> linha = ControllerCiot::Obter(codciot);
@@ -611,21 +630,30 @@ DataSet *TmCIOT::ExcluirDaLista(DataSource *ListaChamada, QString &aviso)
         throw Exception(u"O módulo de dados do CIOT não foi criado."_s);
 
     const qint32 codciot = lista->FieldByName(kCampoCodigo).AsInteger();
+    const QString nome = NomeDoCiotDaLista(*lista);
+    const QString numeroNaLista = CampoTextoCiot(*lista, u"numero_ciot"_s);
     TDecisaoExcluir decisao;
     decisao.Acao = TDecisaoExcluir::Excluir;
-    if (!externo) {
+    {
         // An attempt that may have been declared goes only when its provider says it holds
         // nothing; meanwhile no other workstation sends it again. Nothing is shown while
         // the lock is held: the answer is told once it is released.
         std::optional<TravaSessao> trava;
-        if (!TravaParaExcluirCiot(codciot, trava))
+        if (!externo && !TravaParaExcluirCiot(codciot, trava))
             return nullptr;
-        // Read again under the lock: another workstation may have settled it meanwhile.
-        decisao = ConfereTentativaAntesDeExcluir(codciot, trava ? &*trava : nullptr);
-        if (decisao.Acao == TDecisaoExcluir::Excluir)
-            ExcluirLinha(codciot);
-    } else {
-        ExcluirLinha(codciot);
+        // The clerk answered about the row as it stood: what another workstation did to it under
+        // the question is told, and nothing is deleted.
+        decisao.Texto = MudouSobAPerguntaCiot(codciot, nome, numeroNaLista, status);
+        if (!decisao.Texto.isEmpty()) {
+            decisao.Acao = TDecisaoExcluir::Manter;
+            decisao.Recarregar = true;
+        } else {
+            // Read again under the lock: another workstation may have settled it meanwhile.
+            if (!externo)
+                decisao = ConfereTentativaAntesDeExcluir(codciot, trava ? &*trava : nullptr);
+            if (decisao.Acao == TDecisaoExcluir::Excluir)
+                ExcluirLinha(codciot);
+        }
     }
     if (decisao.Acao == TDecisaoExcluir::ConfirmarNumero) {
         const QString numero = decisao.Numero;

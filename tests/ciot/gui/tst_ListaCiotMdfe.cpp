@@ -184,6 +184,50 @@ TEST_F(ListaCiotMdfe, SemNumeroVisualizarEExcluir)
     EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s);
 }
 
+// Excluir's question is open while another workstation, on its own connection, records a CIOT on
+// the row or deletes it: the clerk reads what changed (the CIOT by number and state, or that the
+// row went), nothing is deleted and the list is read again. Before, the clerk read the plain status
+// refusal or "Não foi possível excluir o registro selecionado!".
+TEST_F(ListaCiotMdfe, ExcluirDizOQueOutraEstacaoFezSobAPergunta)
+{
+    const struct
+    {
+        const char *nome;
+        QString outra; // what the other workstation does to the row, by its key
+        QString lido;
+        QString depois; // the row afterwards, "status|número"; empty: gone
+    } casos[] = {
+        {"gravou_um_ciot",
+         u"UPDATE ciot SET status = 'Gerado', numero_ciot = '777788889999' WHERE codciot = %1"_s,
+         u"Outra estação gravou neste registro, enquanto a pergunta estava aberta, o CIOT nº 777788889999 (Gerado): "
+         u"nada foi excluído.\r\nConfira o registro; um CIOT em vigor se desfaz com Cancelar ou Encerrar."_s,
+         u"Gerado|777788889999"_s},
+        {"excluiu", u"DELETE FROM ciot WHERE codciot = %1"_s,
+         u"Outra estação excluiu o registro do CIOT sem número (IPEF) enquanto a pergunta estava aberta: não há mais "
+         u"o que excluir."_s,
+         {}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Executa(u"DELETE FROM ciot"_s);
+        const int linha = InsereCiot(u"Pendente"_s, u"IPEF"_s);
+        TFListaCiotMdfe tela;
+        tela.SetDocumento(u"MDFe"_s, m_k.codmdfe);
+        tela.show();
+        ASSERT_EQ(Linhas(), 1);
+        m_respondedor.AoPerguntar([&](const PerguntaAlerta &p) {
+            if (p.texto == u"Deseja excluir o registro selecionado?"_s)
+                Executa(c.outra.arg(linha));
+            return true;
+        });
+        const QStringList lidos = Clica(tela.btnExcluir);
+        m_respondedor.AoPerguntar({});
+        EXPECT_EQ(lidos, (QStringList{u"Deseja excluir o registro selecionado?"_s, c.lido}));
+        EXPECT_EQ(Valor(u"SELECT status || '|' || numero_ciot FROM ciot"_s), c.depois);
+        EXPECT_EQ(Linhas(), c.depois.isEmpty() ? 0 : 1);
+    }
+}
+
 TEST_F(ListaCiotMdfe, AcoesNoProvedorETipoNaoSuportado)
 {
     const int gerado = InsereCiot(u"Gerado"_s, u"IPEF"_s, u"123456789012"_s);
