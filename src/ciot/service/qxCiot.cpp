@@ -398,10 +398,13 @@ bool TqxCiot::ConferirAntesDaDeclaracao(TqxCiotBase &provedor, const TCiotDadosV
         motivo = guardadas.isEmpty() ? resultado.Mensagem : guardadas + u"\r\n"_s + resultado.Mensagem;
         return false;
     }
-    if (QString encerrado; !SemCiotEncerradoNasLinhas(dados, contratante, provedor.EncerradoAchadoNaGeracao(), encerrado)) {
-        motivo = guardadas.isEmpty() ? encerrado : guardadas + u"\r\n"_s + encerrado;
+    // Recorded just now, its row is this workstation's answer, not another's attempt: told as such.
+    if (!guardadas.isEmpty()) {
+        motivo = guardadas;
         return false;
     }
+    if (!SemCiotEncerradoNasLinhas(dados, contratante, provedor.EncerradoAchadoNaGeracao(), motivo))
+        return false;
     // Another attempt of the contractor recorded meanwhile may have been declared.
     if (const std::unique_ptr<TCiot> viva = OperacaoVivaCiot(dados.TpDocumento, dados.CodDocumento, contratante, 0);
         viva && viva->Codciot != dados.CodCiotReenvio) {
@@ -411,10 +414,6 @@ bool TqxCiot::ConferirAntesDaDeclaracao(TqxCiotBase &provedor, const TCiotDadosV
                      contratante, TqxCiotBase::IdentificadorDaTentativa(*viva),
                      viva->Rota_usada.trimmed().compare(u"ANTT"_s, Qt::CaseInsensitive) == 0 ? u"à ANTT"_s
                                                                                              : u"ao provedor"_s);
-        return false;
-    }
-    if (!guardadas.isEmpty()) {
-        motivo = guardadas;
         return false;
     }
     return true;

@@ -302,8 +302,7 @@ QString TqxCiotBase::TextoEncerradoPorOutra(const QString &TipoDocumento, qint32
         + SemNovaDeclaracao(TipoDocumento, CodDocumento, contratante, numero, estado);
 }
 
-QString TqxCiotBase::CiotEncerradoNaLinha(const TCiot &linha, const TCiotDadosViagem &Dados,
-                                          const QString &contratante)
+QString TqxCiotBase::CiotEncerradoNaLinha(const TCiot &linha, const TCiotDadosViagem &Dados, const QString &contratante)
 {
     const QString numero = linha.Numero_ciot.trimmed();
     const int estado = EstadoDaLinha(linha);

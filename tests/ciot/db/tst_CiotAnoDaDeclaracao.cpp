@@ -16,8 +16,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 enum class TBuscaDoAno {
-    DeclaracaoIlegivel, // the declaration's answer came cut: looked up at once
-    Reenvio,            // the declaration's answer was lost: the next generation looks it up
+    DeclaracaoIlegivel,  // the declaration's answer came cut: looked up at once
+    Reenvio,             // the declaration's answer was lost: the next generation looks it up
     CancelamentoIlegivel // the cancellation's answer came cut: the state is asked at once
 };
 

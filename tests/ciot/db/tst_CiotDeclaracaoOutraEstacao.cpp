@@ -118,8 +118,8 @@ protected:
         ASSERT_TRUE(EsperaProcesso(m_filho, 120000, [&] { return QFile::exists(m_pasta + u"/pronta"_s); }))
             << m_filho.readAll().toStdString();
     }
-    // One step of the other workstation (Segura, Solta, Gerar, GerarECancelar, GerarEEncerrar, Fim), waited for:
-    // what its clerk read.
+    // One step of the other workstation (Segura, Solta, Gerar, GerarECancelar, GerarEEncerrar, Fim),
+    // waited for: what its clerk read.
     QString Passo(const QString &acao)
     {
         const QString n = QString::number(++m_passos);
@@ -365,7 +365,8 @@ TEST_P(CiotDeclaracaoOutraEstacao, NomeiaOCiotDaOutraENadaDeclara)
     // Nothing declared over it, no row left without an identifier, and the clerk is asked for a
     // new CIOT in its place.
     EXPECT_FALSE(ok);
-    EXPECT_EQ(Linhas(), QStringList{u"%1|%2|%3"_s.arg(encerrada ? u"Encerrado"_s : u"Cancelado"_s, numero, IdNoPar(0))});
+    const QString linhaEncerrada = encerrada ? u"Encerrado"_s : u"Cancelado"_s;
+    EXPECT_EQ(Linhas(), QStringList{u"%1|%2|%3"_s.arg(linhaEncerrada, numero, IdNoPar(0))});
     EXPECT_EQ(Declaracoes(), 1);
     EXPECT_EQ(OperacoesNoPar().size(), 1);
     EXPECT_EQ(servico.NovaNoLugar().Numero, numero);

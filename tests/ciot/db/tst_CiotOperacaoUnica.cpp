@@ -613,10 +613,10 @@ TEST_F(CiotOperacaoUnica, TentativaDeOutraEstacaoAntesDaDeclaracao)
     QString mensagem;
     EXPECT_FALSE(Confirma(dados, &mensagem));
     ASSERT_TRUE(gravada);
-    EXPECT_EQ(mensagem, u"Outra estação registrou enquanto isso uma tentativa de CIOT para o contratante 33444555000166 "
-                        u"neste documento (operação MDFe-%1-outra), que pode ter sido declarada; nenhuma nova operação "
-                        u"foi declarada. A próxima geração pergunta ao provedor por essa operação antes de declarar de "
-                        u"novo."_s.arg(m_mdfe.codmdfe));
+    EXPECT_EQ(mensagem, u"Outra estação registrou enquanto isso uma tentativa de CIOT para o contratante "
+                        u"33444555000166 neste documento (operação MDFe-%1-outra), que pode ter sido declarada; nenhuma "
+                        u"nova operação foi declarada. A próxima geração pergunta ao provedor por essa operação antes de "
+                        u"declarar de novo."_s.arg(m_mdfe.codmdfe));
     EXPECT_EQ(Declaracoes(TRotaOperacao::EFrete).size(), 0);
     EXPECT_EQ(Linhas(), u"33444555000166|MDFe-%1-outra||Erro"_s.arg(m_mdfe.codmdfe));
 }
