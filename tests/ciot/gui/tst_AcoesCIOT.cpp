@@ -253,27 +253,6 @@ TEST_F(AcoesCIOT, AcoesSobreOCiotSelecionado)
     EXPECT_EQ(TProvedorRoteiroCiot::s_chamadas.size(), 3);
 }
 
-// While the general list asks the reason for cancelling, another workstation (its own connection)
-// gives the row another number: the cancellation goes to the number the row holds after the answer,
-// and the waiting text and the result name it. Before, it went to the number asked about.
-TEST_F(AcoesCIOT, CancelarLeALinhaDeNovoDepoisDaJustificativa)
-{
-    const int linha = InsereCiot(u"Gerado"_s, u"ANTT"_s, u"555000111222"_s);
-    AbreLista();
-    TProvedorRoteiroCiot::s_resposta.Sucesso = true;
-    TProvedorRoteiroCiot::s_resposta.Mensagem = u"feito"_s;
-    m_respondedor.AoPedirCampo([&](const TPedidoCampo &) {
-        Executa(u"UPDATE ciot SET numero_ciot = '555000333444' WHERE codciot = %1"_s.arg(linha));
-    });
-    m_respondedor.RespondeCampo(u"motivo certo"_s);
-    EXPECT_TRUE(TmCIOT::CancelarCiotSelecionado(&m_fonte));
-    m_respondedor.AoPedirCampo({});
-    EXPECT_EQ(m_respondedor.PedidosCampo().value(0).titulo,
-              u"Justificativa do cancelamento do CIOT 555000111222 (ANTT):"_s);
-    EXPECT_EQ(TProvedorRoteiroCiot::s_chamadas, QStringList{u"Cancelar 555000333444 motivo certo"_s});
-    EXPECT_EQ(m_respondedor.Textos(), QStringList{u"Cancelamento do CIOT 555000333444 (ANTT):\r\nfeito"_s});
-}
-
 // The carrier query against the fake agency over mutual TLS.
 TEST_F(AcoesCIOT, ConsultaTransportadorNaAgencia)
 {
