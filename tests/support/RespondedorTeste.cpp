@@ -63,6 +63,8 @@ void RespondedorTeste::RespondeAutorizacao(std::optional<TRespostaAutorizacao> r
 std::optional<QString> RespondedorTeste::ObterCampo(const TPedidoCampo &pedido)
 {
     m_pedidosCampo.append(pedido);
+    if (m_aoPedirCampo)
+        m_aoPedirCampo(pedido);
     return m_campos.isEmpty() ? std::nullopt : m_campos.takeFirst();
 }
 

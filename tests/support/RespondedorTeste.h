@@ -34,6 +34,8 @@ public:
     void RespondeArquivo(std::optional<QString> escolha);
     // Value prompts and authorisations are answered from these in order, then as cancelled.
     void RespondeCampo(std::optional<QString> valor);
+    // Called with each value prompt before it is answered (another workstation acts there); empty: none.
+    void AoPedirCampo(std::function<void(const TPedidoCampo &)> antes) { m_aoPedirCampo = std::move(antes); }
     void RespondeAutorizacao(std::optional<TRespostaAutorizacao> resposta);
 
     const QList<PerguntaAlerta> &Alertas() const { return m_alertas; }
@@ -56,6 +58,7 @@ private:
     QList<PerguntaAlerta> m_alertas;
     QList<TPedidoArquivo> m_pedidosArquivo;
     QList<std::optional<QString>> m_campos;
+    std::function<void(const TPedidoCampo &)> m_aoPedirCampo;
     QList<TPedidoCampo> m_pedidosCampo;
     QList<std::optional<TRespostaAutorizacao>> m_autorizacoes;
     QList<TPedidoAutorizacao> m_pedidosAutorizacao;

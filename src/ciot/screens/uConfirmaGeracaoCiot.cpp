@@ -853,7 +853,8 @@ void TFConfirmaGeracaoCiot::Transmite()
         Fecha(QDialog::Accepted);
         return;
     }
-    MostraFalha(u"Falha na geração do CIOT:"_s, resultado.Mensagem, !paradaGuardadas);
+    // A stop that asks its own question says itself what follows: nothing on this screen to correct.
+    MostraFalha(u"Falha na geração do CIOT:"_s, resultado.Mensagem, !paradaGuardadas && novaNoLugar.Numero.isEmpty());
     AvisaConfirma(u"Falha na geração do CIOT:\r\n"_s + TextoDaFalha(u"\r\n"_s));
     // Another workstation ended the contractor's CIOT: a new one only when the clerk asks for it,
     // with no lock held; the generation then runs again naming the ended one.

@@ -226,14 +226,14 @@ void TFListaCiotMdfe::AcaoProvedor(TAcaoNoCiot acao)
     const qint32 codciot = Selecionado();
     if (codciot <= 0)
         return;
-    const DataSet &q = *ConsultaAbertaDoc();
+    DataSet &q = *ConsultaAbertaDoc();
     const QString numero = CampoDoc(q, u"numero_ciot"_s).trimmed();
+    const QString status = CampoDoc(q, u"status"_s).trimmed();
     const auto linha = ControllerCiot::Obter(codciot);
     // An attempt without a number whose operation may be at the provider is looked up by it,
     // whatever became of the manifest or its contractor.
     const bool tentativa = numero.isEmpty() && linha && TqxCiotBase::TentativaSemNumero(*linha);
     if (numero.isEmpty() && !(tentativa && acao == TAcaoNoCiot::Consultar)) {
-        const QString status = CampoDoc(q, u"status"_s).trimmed();
         ExibeAlerta(u"O CIOT selecionado ainda não possui número (status: %1).\r\n"_s.arg(
                         status.isEmpty() ? u"sem status"_s : status)
                         + (tentativa ? u"Use Consultar para saber se o provedor recebeu a operação desta tentativa."_s
@@ -244,10 +244,8 @@ void TFListaCiotMdfe::AcaoProvedor(TAcaoNoCiot acao)
     const QString nome = NomeDoRegistro(q, TmCIOT::EscolhaCiot());
     QString justificativa;
     if (acao == TAcaoNoCiot::Cancelar) {
-        if (!TmCIOT::PedeJustificativaCancelamento(nome, justificativa))
-            return;
-        // Read again after the question: the cancellation goes to the CIOT as stored now.
-        if (Selecionado() != codciot || CampoDoc(q, u"numero_ciot"_s).trimmed() != numero)
+        if (!TmCIOT::PedeJustificativaCancelamento(nome, justificativa)
+            || !TmCIOT::CancelarComoNaPergunta(q, codciot, nome, numero, status))
             return;
     }
     const qint32 empresa = linha && linha->Codciot > 0 ? linha->Empresa_id : 0;

@@ -406,6 +406,42 @@ QString RefusaStatusCiot(const QString &status)
 }
 } // namespace
 
+namespace {
+// What the clerk reads when the row codciot, which the clerk answered about (to delete it, or to
+// cancel it) as the CIOT nome holding numero (empty: none) in status, was deleted or given another
+// CIOT, number or state by another workstation under the question; empty when neither. A deletion
+// goes on when an attempt is left without a number: what it holds is judged under the lock.
+QString MudouSobAPerguntaCiot(qint32 codciot, const QString &nome, const QString &numero, const QString &status,
+                              bool excluir)
+{
+    const std::unique_ptr<TCiot> linha = ControllerCiot::Obter(codciot);
+    if (!linha || linha->Codciot <= 0)
+        return u"Outra estação excluiu o registro do %1 enquanto a pergunta estava aberta: %2"_s.arg(
+            nome, excluir ? u"não há mais o que excluir."_s : u"nada foi cancelado."_s);
+    const QString agora = linha->Numero_ciot.trimmed();
+    if ((excluir && agora.isEmpty())
+        || (agora == numero.trimmed() && IguaisCiot(linha->Status.trimmed(), status.trimmed())))
+        return {};
+    const QString gravado = agora.isEmpty() ? u"o CIOT sem número (%1)"_s.arg(linha->Status.trimmed())
+                                            : u"o CIOT nº %1 (%2)"_s.arg(agora, linha->Status.trimmed());
+    return u"Outra estação gravou neste registro, enquanto a pergunta estava aberta, %1: "_s.arg(gravado)
+        + (excluir ? u"nada foi excluído.\r\nConfira o registro; um CIOT em vigor se desfaz com Cancelar ou "
+                     u"Encerrar."_s
+                   : u"nada foi cancelado.\r\nConfira o registro e, se ainda for o caso, cancele-o de novo."_s);
+}
+} // namespace
+
+bool TmCIOT::CancelarComoNaPergunta(DataSet &Lista, qint32 CodCiot, const QString &Nome, const QString &Numero,
+                                    const QString &Status)
+{
+    const QString mudou = MudouSobAPerguntaCiot(CodCiot, Nome, Numero, Status, false);
+    if (mudou.isEmpty())
+        return true;
+    ExibeAlerta(mudou, TTipoAlerta::TAPressioneESC);
+    RecarregaListaCiot(Lista, CodCiot);
+    return false;
+}
+
 QString TmCIOT::RetratoParaExcluir(qint32 codciot)
 {
     const std::unique_ptr<TCiot> linha = ControllerCiot::Obter(codciot);
@@ -611,21 +647,30 @@ DataSet *TmCIOT::ExcluirDaLista(DataSource *ListaChamada, QString &aviso)
         throw Exception(u"O módulo de dados do CIOT não foi criado."_s);
 
     const qint32 codciot = lista->FieldByName(kCampoCodigo).AsInteger();
+    const QString nome = NomeDoCiotDaLista(*lista);
+    const QString numeroNaLista = CampoTextoCiot(*lista, u"numero_ciot"_s);
     TDecisaoExcluir decisao;
     decisao.Acao = TDecisaoExcluir::Excluir;
-    if (!externo) {
+    {
         // An attempt that may have been declared goes only when its provider says it holds
         // nothing; meanwhile no other workstation sends it again. Nothing is shown while
         // the lock is held: the answer is told once it is released.
         std::optional<TravaSessao> trava;
-        if (!TravaParaExcluirCiot(codciot, trava))
+        if (!externo && !TravaParaExcluirCiot(codciot, trava))
             return nullptr;
-        // Read again under the lock: another workstation may have settled it meanwhile.
-        decisao = ConfereTentativaAntesDeExcluir(codciot, trava ? &*trava : nullptr);
-        if (decisao.Acao == TDecisaoExcluir::Excluir)
-            ExcluirLinha(codciot);
-    } else {
-        ExcluirLinha(codciot);
+        // The clerk answered about the row as it stood: what another workstation did to it under
+        // the question is told, and nothing is deleted.
+        decisao.Texto = MudouSobAPerguntaCiot(codciot, nome, numeroNaLista, status, true);
+        if (!decisao.Texto.isEmpty()) {
+            decisao.Acao = TDecisaoExcluir::Manter;
+            decisao.Recarregar = true;
+        } else {
+            // Read again under the lock: another workstation may have settled it meanwhile.
+            if (!externo)
+                decisao = ConfereTentativaAntesDeExcluir(codciot, trava ? &*trava : nullptr);
+            if (decisao.Acao == TDecisaoExcluir::Excluir)
+                ExcluirLinha(codciot);
+        }
     }
     if (decisao.Acao == TDecisaoExcluir::ConfirmarNumero) {
         const QString numero = decisao.Numero;
@@ -698,15 +743,15 @@ bool TmCIOT::GerarParaMDFe(qint32 CodMdfe)
 bool TmCIOT::CancelarCiotSelecionado(DataSource *ListaChamada)
 {
     DataSet *ds = CiotEscolhido(ListaChamada);
-    if (!ds || NumeroSelecionadoCiot(*ds).isEmpty())
-        return false;
-    QString justificativa;
-    if (!PedeJustificativaCancelamento(NomeDoCiotDaLista(*ds), justificativa))
-        return false;
-    // Read again after the question: the cancellation goes to the CIOT as stored now.
-    ds = CiotEscolhido(ListaChamada);
     const QString numero = ds ? NumeroSelecionadoCiot(*ds) : QString();
     if (numero.isEmpty())
+        return false;
+    const qint32 codciot = ds->FieldByName(kCampoCodigo).AsInteger();
+    const QString status = CampoTextoCiot(*ds, u"status"_s);
+    const QString nome = NomeDoCiotDaLista(*ds);
+    QString justificativa;
+    if (!PedeJustificativaCancelamento(nome, justificativa)
+        || !CancelarComoNaPergunta(*ds, codciot, nome, numero, status))
         return false;
     const TDocumentoSelecionadoCiot doc = DocumentoSelecionadoCiot(*ds);
     return ExecutaNoCiotSelecionado(ListaChamada, TAcaoNoCiot::Cancelar, true,

@@ -109,6 +109,11 @@ public:
     // Asks the reason for cancelling the CIOT named (5 to 255 characters); false when the clerk
     // gives none.
     static bool PedeJustificativaCancelamento(const QString &Nome, QString &Justificativa);
+    // After the reason is given for cancelling the CIOT Nome of the list's row CodCiot, shown as
+    // holding Numero in Status: true when the row holds them still; else tells what another
+    // workstation did to it meanwhile, reads the list again and gives false (nothing is sent).
+    static bool CancelarComoNaPergunta(DataSet &Lista, qint32 CodCiot, const QString &Nome, const QString &Numero,
+                                       const QString &Status);
     // Asks the transport agency about a carrier (and its plate, when given) and shows the answer.
     static void ConsultarTransportadorAntt();
     // Puts the three routines in the main window's and the manifest list's entries.

@@ -305,6 +305,8 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
 {
     LimparResultado(Resultado);
     m_novaNoLugar = {};
+    m_linhaDaTela = Dados.CodCiotReenvio;
+    m_linhaReenviada = 0;
     m_ultimo = m_impl.get();
     // A database failure is told by the action's own message, or by the caller it reaches.
     const Connection::ErrosDoChamador erros(*TDM1::GetConn());
@@ -338,6 +340,12 @@ bool TqxCiot::GerarSobATrava(const TCiotDadosViagem &Dados, TCiotResultado &Resu
     if (const std::unique_ptr<TCiot> viva =
             OperacaoVivaCiot(dados.TpDocumento, dados.CodDocumento, contratante, dados.CodCiotReenvio))
         dados.CodCiotReenvio = viva->Codciot;
+    m_linhaReenviada = dados.CodCiotReenvio;
+    // A CIOT another workstation stored and ended on a row the generation names is asked about first.
+    if (QString motivo; !SemCiotEncerradoNasLinhas(dados, contratante, {}, motivo)) {
+        Resultado.Mensagem = motivo;
+        return false;
+    }
     // An attempt whose declaration may have left is settled on the route it went to.
     const std::unique_ptr<TCiot> tentativa = TqxCiotBase::TentativaDeclarada(dados);
     m_ultimo = tentativa ? &ProvedorDaRota(tentativa->Rota_usada) : m_impl.get();
@@ -390,6 +398,13 @@ bool TqxCiot::ConferirAntesDaDeclaracao(TqxCiotBase &provedor, const TCiotDadosV
         motivo = guardadas.isEmpty() ? resultado.Mensagem : guardadas + u"\r\n"_s + resultado.Mensagem;
         return false;
     }
+    // Recorded just now, its row is this workstation's answer, not another's attempt: told as such.
+    if (!guardadas.isEmpty()) {
+        motivo = guardadas;
+        return false;
+    }
+    if (!SemCiotEncerradoNasLinhas(dados, contratante, provedor.EncerradoAchadoNaGeracao(), motivo))
+        return false;
     // Another attempt of the contractor recorded meanwhile may have been declared.
     if (const std::unique_ptr<TCiot> viva = OperacaoVivaCiot(dados.TpDocumento, dados.CodDocumento, contratante, 0);
         viva && viva->Codciot != dados.CodCiotReenvio) {
@@ -401,9 +416,23 @@ bool TqxCiot::ConferirAntesDaDeclaracao(TqxCiotBase &provedor, const TCiotDadosV
                                                                                              : u"ao provedor"_s);
         return false;
     }
-    if (!guardadas.isEmpty()) {
-        motivo = guardadas;
-        return false;
+    return true;
+}
+
+bool TqxCiot::SemCiotEncerradoNasLinhas(const TCiotDadosViagem &dados, const QString &contratante,
+                                        const QString &achadoNaGeracao, QString &motivo)
+{
+    for (const qint32 cod : {m_linhaDaTela, m_linhaReenviada, dados.CodCiotReenvio}) {
+        const std::unique_ptr<TCiot> linha = cod > 0 ? ControllerCiot::Obter(cod) : nullptr;
+        if (!linha || linha->Codciot <= 0
+            || (!achadoNaGeracao.isEmpty() && linha->Numero_ciot.trimmed() == achadoNaGeracao))
+            continue;
+        TqxCiotBase &provedor = ProvedorDaRota(linha->Rota_usada);
+        if (const QString texto = provedor.CiotEncerradoNaLinha(*linha, dados, contratante); !texto.isEmpty()) {
+            motivo = texto;
+            m_novaNoLugar = provedor.NovaNoLugar();
+            return false;
+        }
     }
     return true;
 }

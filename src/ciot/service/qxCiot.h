@@ -115,6 +115,13 @@ private:
     // declaration (the answers kept here, recorded first, the pre-check's question and the
     // contractor's attempts), false with what the clerk reads when anything stands in the way.
     bool ConferirAntesDaDeclaracao(TqxCiotBase &provedor, const TCiotDadosViagem &dados, QString &motivo);
+    // Every row the generation names, read under the lock (the screen's attempt, the attempt sent
+    // again, and the row of dados): false, with what the clerk reads in motivo and the question in
+    // NovaNoLugar, when one holds a CIOT of the contractor another workstation stored and cancelled
+    // or closed (TqxCiotBase::CiotEncerradoNaLinha); the ended CIOT this generation found for its
+    // attempt itself (achadoNaGeracao) and told is not another's.
+    bool SemCiotEncerradoNasLinhas(const TCiotDadosViagem &dados, const QString &contratante,
+                                   const QString &achadoNaGeracao, QString &motivo);
     // A generation's text, when its trip data name the ended CIOT it was asked in place of.
     static QString ComNoLugarDoCiot(const TCiotDadosViagem &dados, const QString &contratante, const QString &mensagem);
     // Runs operacao under the session lock of the manifest TpDocumento/CodDocumento (none for
@@ -151,4 +158,7 @@ private:
     bool m_respostaNaoGravada = false;
     QString m_copiasDaAcao;
     TqxCiotBase::TNovaNoLugar m_novaNoLugar;
+    // The generation running: the row its screen names and the attempt it sends again (0: none).
+    qint32 m_linhaDaTela = 0;
+    qint32 m_linhaReenviada = 0;
 };

@@ -567,6 +567,9 @@ TqxCiotBase::TReenvio TqxCiotBase::ReenvioDaOperacaoAchada(const TCiot &tentativ
     // Ended, or another contractor's: this contractor's operation is a new one. An attempt that
     // took the ended number is that operation's row; one that is another row's goes on.
     Dados.CodCiotReenvio = situacao == TSituacaoTentativa::DeOutraLinha ? tentativa.Codciot : 0;
+    // Told in aviso: the check right before the new declaration takes it as this generation's finding.
+    if (EstadoEncerrado(m_estadoAchado))
+        m_encerradoAchado = numero;
     aviso = texto;
     LimparResultado(Resultado);
     return TReenvio::NovaOperacao;

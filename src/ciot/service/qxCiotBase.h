@@ -103,6 +103,16 @@ public:
     // meanwhile (in force, cancelled or closed): the number and state in its place; the message as
     // it is otherwise. Reads the row; a failure to read it leaves the message as it is.
     QString ComOperacaoGravadaPorOutra(const QString &mensagem, const QString &contratante);
+    // What the clerk reads of a row a generation names (the screen's attempt, the one it sends
+    // again), read under the lock, when it holds a CIOT of the contractor (CPF/CNPJ digits) that
+    // another workstation stored and cancelled or closed, and the trip data do not name it as the
+    // one a new operation goes in place of (NoLugarDoCiot): its number and state, that nothing was
+    // declared, and the question NovaNoLugar asks. Empty for any other row (in force, an attempt,
+    // another document's or contractor's).
+    QString CiotEncerradoNaLinha(const TCiot &linha, const TCiotDadosViagem &Dados, const QString &contratante);
+    // The ended CIOT the running generation found for its attempt itself and declares a new
+    // operation in place of, telling it (ReenvioDaOperacaoAchada); empty when none.
+    const QString &EncerradoAchadoNaGeracao() const { return m_encerradoAchado; }
 
     // The document whose CIOT the operations by number act on; the facade names it before each
     // one. A number is looked up among that document's rows only (LinhasDaOperacaoCiot).
@@ -521,6 +531,10 @@ private:
     // which NovaNoLugar asks.
     QString SemNovaDeclaracao(const QString &TipoDocumento, qint32 CodDocumento, const QString &contratante,
                               const QString &numero, int estado);
+    // "Outra estação já gravou neste registro ... e o cancelou: ele consta cancelado. " and what follows
+    // for the contractor (SemNovaDeclaracao), of the CIOT numero of the document in the ended state estado.
+    QString TextoEncerradoPorOutra(const QString &TipoDocumento, qint32 CodDocumento, const QString &contratante,
+                                   const QString &numero, int estado);
     // The same for recording the operation: a row gone counts as asked, the operation then going on
     // a new row.
     static TLinhaRetomada TentativaComoNoPedido(const TCiot &linha, const QString &numero, int estado, QString &porque);
@@ -572,6 +586,7 @@ private:
     // what the clerk is told of it.
     qint32 m_codAchadaRefeita = 0;
     QString m_avisoAchada;
+    QString m_encerradoAchado; // EncerradoAchadoNaGeracao's
     // The CIOT a re-send's judgement found already on its attempt's row, stored by another
     // workstation while this one's session was gone; GravarEmissao then writes nothing.
     QString m_numeroJaGravado;

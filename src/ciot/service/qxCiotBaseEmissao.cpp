@@ -33,6 +33,7 @@ std::unique_ptr<TCiot> TqxCiotBase::TentativaDaGeracao(const TCiotDadosViagem &D
     std::unique_ptr<TCiot> tentativa = TentativaDeclarada(Dados);
     GuardarDeclarada(tentativa.get());
     m_novaNoLugar = {};
+    m_encerradoAchado.clear();
     return tentativa;
 }
 

@@ -311,13 +311,8 @@ QString TqxCiotBase::ComOperacaoGravadaPorOutra(const QString &mensagem, const Q
                 u"operação; ele está em vigor, e nenhuma nova operação é declarada para o contratante %3."_s.arg(
                     numero, RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s, contratante);
     } else {
-        const bool cancelado = estado == opCancelamento;
         try {
-            texto = u"Outra estação já gravou neste registro, enquanto isso, o CIOT nº %1 que %2 emitiu para esta "
-                    u"operação, e o %3: ele consta %4. "_s.arg(numero, RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s,
-                                                               cancelado ? u"cancelou"_s : u"encerrou"_s,
-                                                               cancelado ? u"cancelado"_s : u"encerrado"_s)
-                + SemNovaDeclaracao(linha->Tipo_documento, linha->Cod_documento, contratante, numero, estado);
+            texto = TextoEncerradoPorOutra(linha->Tipo_documento, linha->Cod_documento, contratante, numero, estado);
         } catch (const std::exception &) {
             return mensagem;
         }
@@ -327,6 +322,29 @@ QString TqxCiotBase::ComOperacaoGravadaPorOutra(const QString &mensagem, const Q
     for (const QString &promessa : promessas)
         trocada.replace(promessa, texto);
     return trocada;
+}
+
+QString TqxCiotBase::TextoEncerradoPorOutra(const QString &TipoDocumento, qint32 CodDocumento,
+                                            const QString &contratante, const QString &numero, int estado)
+{
+    const bool cancelado = estado == opCancelamento;
+    return u"Outra estação já gravou neste registro, enquanto isso, o CIOT nº %1 que %2 emitiu para esta operação, e "
+           u"o %3: ele consta %4. "_s.arg(numero, RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s,
+                                          cancelado ? u"cancelou"_s : u"encerrou"_s,
+                                          cancelado ? u"cancelado"_s : u"encerrado"_s)
+        + SemNovaDeclaracao(TipoDocumento, CodDocumento, contratante, numero, estado);
+}
+
+QString TqxCiotBase::CiotEncerradoNaLinha(const TCiot &linha, const TCiotDadosViagem &Dados, const QString &contratante)
+{
+    const QString numero = linha.Numero_ciot.trimmed();
+    const int estado = EstadoDaLinha(linha);
+    const QString dono = SomenteNumeros(linha.Cnpjcpf_contratante);
+    if (numero.isEmpty() || !EstadoEncerrado(estado) || numero == Dados.NoLugarDoCiot.trimmed()
+        || linha.Tipo_documento.trimmed().compare(Dados.TpDocumento.trimmed(), Qt::CaseInsensitive) != 0
+        || linha.Cod_documento != Dados.CodDocumento || (!dono.isEmpty() && dono != contratante))
+        return {};
+    return TextoEncerradoPorOutra(linha.Tipo_documento, linha.Cod_documento, contratante, numero, estado);
 }
 
 TqxCiotBase::TSituacaoTentativa TqxCiotBase::JulgarOperacaoAchada(const TCiot &linha, const TCiotResultado &Resultado,

@@ -47,6 +47,10 @@ enum class TCaminho {
     // The session ends once the declaration reached the peer, whose answer never comes; meanwhile
     // the other workstation stored the operation and cancelled it.
     DeclaracaoGravadaECancelada,
+    // The declaration's answer is lost (the row an attempt, "Erro" with its identifier); the other
+    // workstation's generation stores that operation on the row and cancels (or closes) it; this
+    // clerk clicks Confirmar again on the generation screen still open on that attempt.
+    TentativaDaTelaGravadaEEncerrada,
 };
 
 struct TCasoOutraEstacao
@@ -54,6 +58,7 @@ struct TCasoOutraEstacao
     TCaminho caminho;
     TRotaOperacao rota;
     const char *nome;
+    bool encerrada = false; // the other workstation closed the CIOT rather than cancelling it
 };
 
 const QString kContratanteOutra = u"33444555000166"_s;
@@ -113,8 +118,8 @@ protected:
         ASSERT_TRUE(EsperaProcesso(m_filho, 120000, [&] { return QFile::exists(m_pasta + u"/pronta"_s); }))
             << m_filho.readAll().toStdString();
     }
-    // One step of the other workstation (Segura, Solta, Gerar, GerarECancelar, Fim), waited for:
-    // what its clerk read.
+    // One step of the other workstation (Segura, Solta, Gerar, GerarECancelar, GerarEEncerrar, Fim),
+    // waited for: what its clerk read.
     QString Passo(const QString &acao)
     {
         const QString n = QString::number(++m_passos);
@@ -173,6 +178,9 @@ protected:
             const auto operacoes = m_agencia.Operacoes();
             for (auto it = operacoes.cbegin(); it != operacoes.cend(); ++it)
                 ops << it->Numero + u'|' + it.key();
+        } else if (m_rota == TRotaOperacao::Pamcard) {
+            for (const TPamcardFalso::TContrato &c : m_pamcard.Contratos())
+                ops << c.Ciot + u'|' + c.IdCliente;
         } else {
             for (const TEFreteFalso::TOperacao &op : m_efrete.Operacoes())
                 ops << op.Ciot + u'|' + op.IdCliente;
@@ -190,16 +198,18 @@ protected:
     {
         if (m_rota == TRotaOperacao::Agencia)
             m_agencia.PerderResposta("DeclaracaoOperacaoTransporte");
+        else if (m_rota == TRotaOperacao::Pamcard)
+            m_pamcard.PerderResposta(DeclaracaoNoPar(m_rota));
         else
             m_efrete.PerderResposta(DeclaracaoNoPar(m_rota).toUtf8());
     }
 
-    // What follows a CIOT of the contractor another workstation stored and cancelled, when it has
-    // none in force now.
-    static QString NovaNoLugar(const QString &numero)
+    // What follows a CIOT of the contractor another workstation stored and cancelled (or closed),
+    // when it has none in force now.
+    static QString NovaNoLugar(const QString &numero, bool encerrado = false)
     {
         return u"Nenhuma nova operação foi declarada; para declarar uma para o contratante 33444555000166 no lugar "
-               u"do CIOT nº %1, cancelado, gere o CIOT de novo."_s.arg(numero);
+               u"do CIOT nº %1, %2, gere o CIOT de novo."_s.arg(numero, encerrado ? u"encerrado"_s : u"cancelado"_s);
     }
 
     TRotaOperacao m_rota = TRotaOperacao::EFrete;
@@ -239,6 +249,9 @@ TEST_P(CiotDeclaracaoOutraEstacao, NomeiaOCiotDaOutraENadaDeclara)
     TCiotResultado r;
     bool ok = false;
     QString numero; // the CIOT the other workstation stored and cancelled
+    const bool encerrada = GetParam().encerrada;
+    const QString estado = encerrada ? u"encerrado"_s : u"cancelado"_s;
+    TCiotDadosViagem dados = DadosOperacao();
     switch (caminho) {
     case TCaminho::GuardadaGravadaECancelada: {
         AoReceberPrimeiro(declaracao, {u"Segura"_s});
@@ -321,27 +334,56 @@ TEST_P(CiotDeclaracaoOutraEstacao, NomeiaOCiotDaOutraENadaDeclara)
         EXPECT_FALSE(r.Mensagem.contains(u"pergunta %1 por essa operação"_s.arg(Ao()))) << r.Mensagem.toStdString();
         break;
     }
+    case TCaminho::TentativaDaTelaGravadaEEncerrada: {
+        PerderDeclaracao();
+        TCiotResultado tentativa;
+        EXPECT_FALSE(gera(dados, tentativa));
+        ASSERT_EQ(Linhas(), QStringList{u"Erro||%1"_s.arg(IdNoPar(0))});
+        // The screen stays on the attempt it was opened on.
+        dados.CodCiotReenvio = servico.UltimoCodCiot();
+        ASSERT_GT(dados.CodCiotReenvio, 0);
+        const QString naOutra = Passo(encerrada ? u"GerarEEncerrar"_s : u"GerarECancelar"_s);
+        numero = NumeroNoPar(0);
+        EXPECT_TRUE(naOutra.startsWith(numero + u'\n')) << naOutra.toStdString();
+        // Every Confirmar until the clerk asks for a new one tells it and declares nothing.
+        const QString lido = u"Outra estação já gravou neste registro, enquanto isso, o CIOT nº %1 que %2 emitiu para "
+                             u"esta operação, e o %3: ele consta %4. "_s.arg(numero, Quem(),
+                                                                            encerrada ? u"encerrou"_s : u"cancelou"_s,
+                                                                            estado)
+            + NovaNoLugar(numero, encerrada);
+        for (int vez = 1; vez <= 2; ++vez) {
+            SCOPED_TRACE(vez);
+            ok = gera(dados, r);
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(r.Mensagem, lido);
+            EXPECT_EQ(servico.NovaNoLugar().Numero, numero);
+            EXPECT_EQ(Declaracoes(), 1);
+        }
+        break;
+    }
     }
     // Nothing declared over it, no row left without an identifier, and the clerk is asked for a
     // new CIOT in its place.
     EXPECT_FALSE(ok);
-    EXPECT_EQ(Linhas(), QStringList{u"Cancelado|%1|%2"_s.arg(numero, IdNoPar(0))});
+    const QString linhaEncerrada = encerrada ? u"Encerrado"_s : u"Cancelado"_s;
+    EXPECT_EQ(Linhas(), QStringList{u"%1|%2|%3"_s.arg(linhaEncerrada, numero, IdNoPar(0))});
     EXPECT_EQ(Declaracoes(), 1);
     EXPECT_EQ(OperacoesNoPar().size(), 1);
     EXPECT_EQ(servico.NovaNoLugar().Numero, numero);
     EXPECT_EQ(servico.NovaNoLugar().Pergunta,
-              u"Outra estação gravou o CIOT nº %1 do contratante 33444555000166 e o cancelou. Gerar um novo CIOT "
-              u"para o contratante 33444555000166, no lugar do CIOT nº %1, cancelado?"_s.arg(numero));
+              u"Outra estação gravou o CIOT nº %1 do contratante 33444555000166 e o %2. Gerar um novo CIOT "
+              u"para o contratante 33444555000166, no lugar do CIOT nº %1, %3?"_s.arg(
+                  numero, encerrada ? u"encerrou"_s : u"cancelou"_s, estado));
 
-    // The clerk asks for it: the second generation names the cancelled one and declares a new one.
-    TCiotDadosViagem nova = DadosOperacao();
+    // The clerk asks for it: the second generation names the ended one and declares a new one.
+    TCiotDadosViagem nova = dados;
     nova.NoLugarDoCiot = servico.NovaNoLugar().Numero;
     TCiotResultado segunda;
     EXPECT_TRUE(gera(nova, segunda)) << segunda.Mensagem.toStdString();
     EXPECT_EQ(segunda.Numero, NumeroNoPar(1));
     EXPECT_TRUE(segunda.Mensagem.startsWith(
-        u"Uma nova operação foi declarada para o contratante 33444555000166 no lugar do CIOT nº %1, cancelado."_s.arg(
-            numero)))
+        u"Uma nova operação foi declarada para o contratante 33444555000166 no lugar do CIOT nº %1, %2."_s.arg(
+            numero, estado)))
         << segunda.Mensagem.toStdString();
     EXPECT_EQ(Declaracoes(), 2);
     EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot WHERE status = 'Gerado'"_s), u"1"_s);
@@ -360,7 +402,17 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasoOutraEstacao{TCaminho::DeclaracaoGravadaECancelada, TRotaOperacao::EFrete,
                                         "efrete_declaracao_gravada_e_cancelada"},
                       TCasoOutraEstacao{TCaminho::DeclaracaoGravadaECancelada, TRotaOperacao::Agencia,
-                                        "agencia_declaracao_gravada_e_cancelada"}),
+                                        "agencia_declaracao_gravada_e_cancelada"},
+                      TCasoOutraEstacao{TCaminho::TentativaDaTelaGravadaEEncerrada, TRotaOperacao::EFrete,
+                                        "efrete_tentativa_da_tela_gravada_e_cancelada"},
+                      TCasoOutraEstacao{TCaminho::TentativaDaTelaGravadaEEncerrada, TRotaOperacao::EFrete,
+                                        "efrete_tentativa_da_tela_gravada_e_encerrada", true},
+                      TCasoOutraEstacao{TCaminho::TentativaDaTelaGravadaEEncerrada, TRotaOperacao::Pamcard,
+                                        "pamcard_tentativa_da_tela_gravada_e_cancelada"},
+                      TCasoOutraEstacao{TCaminho::TentativaDaTelaGravadaEEncerrada, TRotaOperacao::Agencia,
+                                        "agencia_tentativa_da_tela_gravada_e_cancelada"},
+                      TCasoOutraEstacao{TCaminho::TentativaDaTelaGravadaEEncerrada, TRotaOperacao::Agencia,
+                                        "agencia_tentativa_da_tela_gravada_e_encerrada", true}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 class CiotOutraEstacaoDepois : public BancoCiotOutraEstacao
@@ -468,8 +520,8 @@ TEST_F(CiotOutraEstacaoDepois, ConsultaDaTentativaDizOEstadoQueAOutraGravou)
 // The other workstation of CiotDeclaracaoOutraEstacao: once ready (pronta in its folder) it takes
 // the steps it is given (passo-<n>) one by one and says each is done (feito-<n>, holding what its
 // clerk read): Segura takes the manifest's lock and keeps it, Solta lets it go; Gerar generates the
-// CIOT of the manifest's contractor, GerarECancelar then cancels the CIOT it stored (feito: its
-// number, then the texts); Fim ends. Nothing in a normal run.
+// CIOT of the manifest's contractor, GerarECancelar (GerarEEncerrar) then cancels (closes) the CIOT
+// it stored (feito: its number, then the texts); Fim ends. Nothing in a normal run.
 TEST(CiotDeclaracaoOutraEstacaoFilha, Age)
 {
     if (qEnvironmentVariable(kModoEstacaoFilhaCiot).isEmpty())
@@ -501,11 +553,13 @@ TEST(CiotDeclaracaoOutraEstacaoFilha, Age)
             TCiotResultado r;
             ciot.Gerar(DadosViagemTeste(codmdfe, cidades.value(0).toInt(), cidades.value(1).toInt()), r);
             lido = r.Numero + u'\n' + r.Mensagem;
-            if (acao == u"GerarECancelar"_s && r.Sucesso) {
-                TCiotResultado cancelado;
-                ciot.Cancelar(u"MDFe"_s, codmdfe, r.Numero, u"Cancelado na outra estacao"_s, cancelado);
-                lido += u'\n' + cancelado.Mensagem;
-            }
+            TCiotResultado encerrado;
+            if (acao == u"GerarECancelar"_s && r.Sucesso)
+                ciot.Cancelar(u"MDFe"_s, codmdfe, r.Numero, u"Cancelado na outra estacao"_s, encerrado);
+            else if (acao == u"GerarEEncerrar"_s && r.Sucesso)
+                ciot.Encerrar(u"MDFe"_s, codmdfe, r.Numero, encerrado);
+            if (!encerrado.Mensagem.isEmpty())
+                lido += u'\n' + encerrado.Mensagem;
         }
         QFile feito(pasta + u"/feito-"_s + QString::number(n) + u".tmp"_s);
         ASSERT_TRUE(feito.open(QIODevice::WriteOnly));

@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 
 #include <cstdio>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -591,6 +592,33 @@ TEST_F(CiotOperacaoUnica, SessaoEncerradaAntesDaDeclaracao)
     EXPECT_EQ(mensagem, u"O contratante 33444555000166 já tem o CIOT %1 (Gerado) neste MDF-e; nenhuma nova operação "
                         u"foi declarada.\r\nPara gerar outro, cancele ou encerre o existente."_s.arg(numero));
     ConfereUmaPorContratante(TRotaOperacao::Agencia, 1);
+}
+
+// Between the check under the lock and the declaration (while the login leaves), a workstation that
+// does not take the manifest's lock records an attempt of the contractor whose declaration may have
+// left: read again right before the declaration, it is named and nothing is declared. Before, the
+// clerk read only the database's refusal of a second live row.
+TEST_F(CiotOperacaoUnica, TentativaDeOutraEstacaoAntesDaDeclaracao)
+{
+    ConfiguraRotaOperacao(TRotaOperacao::EFrete);
+    bool gravada = false;
+    const TCondicaoDoEnvio antes([&](const QString &) {
+        if (std::exchange(gravada, true))
+            return;
+        Executa(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status, id_operacao,"
+                u" cnpjcpf_contratante) VALUES ('MDFe', %1, 'IPEF', 'EFRETE', 'Erro', 'MDFe-%1-outra',"
+                u" '33444555000166')"_s.arg(m_mdfe.codmdfe));
+    });
+    TCiotDadosViagem dados = DadosOperacao();
+    QString mensagem;
+    EXPECT_FALSE(Confirma(dados, &mensagem));
+    ASSERT_TRUE(gravada);
+    EXPECT_EQ(mensagem, u"Outra estação registrou enquanto isso uma tentativa de CIOT para o contratante "
+                        u"33444555000166 neste documento (operação MDFe-%1-outra), que pode ter sido declarada; nenhuma "
+                        u"nova operação foi declarada. A próxima geração pergunta ao provedor por essa operação antes de "
+                        u"declarar de novo."_s.arg(m_mdfe.codmdfe));
+    EXPECT_EQ(Declaracoes(TRotaOperacao::EFrete).size(), 0);
+    EXPECT_EQ(Linhas(), u"33444555000166|MDFe-%1-outra||Erro"_s.arg(m_mdfe.codmdfe));
 }
 
 // On eFrete the server ends the generation's session after the declaration was answered and its

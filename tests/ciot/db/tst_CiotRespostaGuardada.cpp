@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include "db/Query.h"
+#include "http/HttpCliente.h"
 #include "service/qxCiotRespostaGuardada.h"
 #include "util/Relogio.h"
 
@@ -517,6 +518,34 @@ TEST_P(CiotRespostaGuardadaRota, RecusadaFicaGuardadaEGravadaLevaOMomentoDoProve
 
 INSTANTIATE_TEST_SUITE_P(Rotas, CiotRespostaGuardadaRota, ::testing::Values(kEFrete, kPamcard, kAgencia),
                          [](const auto &info) { return std::string(NomeRotaOperacao(info.param)); });
+
+// An answer kept on this workstation is filed between the check under the lock and the declaration
+// (while the login leaves; another window of the program kept it): read again right before the
+// declaration, it is recorded and nothing is declared, and the next generation records its CIOT.
+// Before, a second operation was declared beside it.
+class CiotRespostaGuardadaNaDeclaracao : public BancoCiotGuardada
+{ };
+
+TEST_F(CiotRespostaGuardadaNaDeclaracao, LidaDeNovoAntesDaDeclaracao)
+{
+    ConfiguraRotaOperacao(kEFrete);
+    const TGuardada g = GuardaResposta(kEFrete);
+    ASSERT_FALSE(HasFailure());
+    const QString fora = PastaBaseTeste() + u"/guardada-fora"_s;
+    ASSERT_TRUE(QFile::rename(g.arquivo, fora));
+    bool devolvida = false;
+    const TCondicaoDoEnvio antes([&](const QString &) {
+        if (!devolvida)
+            devolvida = QFile::rename(fora, g.arquivo);
+    });
+    TCiotResultado r;
+    EXPECT_FALSE(TqxCiot(0).Gerar(DadosOperacao(), r));
+    ASSERT_TRUE(devolvida);
+    EXPECT_TRUE(r.Mensagem.contains(u"CIOT nº %1"_s.arg(g.numero))) << r.Mensagem.toStdString();
+    EXPECT_EQ(Pedidos(kEFrete, DeclaracaoNoPar(kEFrete)), 1);
+    EXPECT_EQ(Valor(u"SELECT numero_ciot FROM ciot"_s), g.numero);
+    Gravada(kEFrete, g);
+}
 
 // A kept answer is this database's, this company's and this contractor's: another's is neither
 // taken nor removed, and the generation goes on as if there were none.

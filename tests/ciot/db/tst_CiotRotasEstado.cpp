@@ -12,7 +12,8 @@ enum class TRotaEstado { Agencia, EFrete, Pamcard };
 enum class TPedidoEstado { Cancelar, Encerrar };
 // What the peer holds before the refused request: the other request went through there (its
 // answer lost), or it answers the state query with placeholder dates or protocols.
-enum class TAntesEstado { Cancelado, Encerrado, DataFalsa };
+// Vigente: the agency names the CIOT in force, beside real dates of a cancellation and a closure.
+enum class TAntesEstado { Cancelado, Encerrado, DataFalsa, Vigente };
 
 struct TCasoEstado
 {
@@ -105,17 +106,21 @@ protected:
             m_pamcard.PerderResposta(cancelar ? u"CancelTrip"_s : u"CloseFreightContract"_s);
     }
 
-    // The next request is refused, and the state query after it answers with placeholders.
-    void RecusarComDataFalsa(TRotaEstado rota, const QString &numero)
+    // The next request is refused, and the state query after it answers with placeholders (on the
+    // agency, vigente: the CIOT in force, with real dates).
+    void RecusarComDataFalsa(TRotaEstado rota, const QString &numero, bool vigente = false)
     {
         if (rota == TRotaEstado::Agencia) {
             const QByteArray recusa = R"({"Codigo":245,"Mensagem":"CIOT pendente de encerramento entre as partes"})";
             m_agencia.Responder("CancelamentoOperacaoTransporte", TAgenciaFalsa::Json(recusa));
             m_agencia.Responder("EncerramentoOperacaoTransporte", TAgenciaFalsa::Json(recusa));
+            const QByteArray datas = vigente ? R"("Situacao":"Vigente","DataCancelamento":"2024-03-02T10:00:00",)"
+                                               R"("DataEncerramento":"2024-03-02T10:00:00"})"
+                                             : R"("DataCancelamento":"0001-01-01T00:00:00",)"
+                                               R"("DataEncerramento":"0001-01-01T00:00:00"})";
             m_agencia.Responder("ConsultarCIOTGerado",
                                 TAgenciaFalsa::Json(R"({"Codigo":111,"CodigoIdentificacaoOperacao":")" + numero.toUtf8()
-                                                    + R"(","DataCancelamento":"0001-01-01T00:00:00",)"
-                                                      R"("DataEncerramento":"0001-01-01T00:00:00"})"));
+                                                    + R"(",)" + datas));
         } else if (rota == TRotaEstado::Pamcard) {
             m_pamcard.Enfileirar(TPamcardFalso::Retorno(
                 {{u"mensagem.codigo"_s, u"1"_s}, {u"mensagem.descricao"_s, u"Viagem com pendencias"_s}}));
@@ -144,8 +149,8 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
     const int codciot = Gera(numero);
     ASSERT_GT(codciot, 0);
     const auto pede = [&](TPedidoEstado pedido, TCiotResultado &r) { return Pede(pedido, numero, r); };
-    if (c.antes == TAntesEstado::DataFalsa) {
-        RecusarComDataFalsa(c.rota, numero);
+    if (c.antes == TAntesEstado::DataFalsa || c.antes == TAntesEstado::Vigente) {
+        RecusarComDataFalsa(c.rota, numero, c.antes == TAntesEstado::Vigente);
     } else {
         const TPedidoEstado feito =
             c.antes == TAntesEstado::Cancelado ? TPedidoEstado::Cancelar : TPedidoEstado::Encerrar;
@@ -161,7 +166,7 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
     TCiotResultado r;
     EXPECT_EQ(pede(c.pedido, r), c.feito) << r.Mensagem.toStdString();
     EXPECT_EQ(r.Sucesso, c.feito);
-    if (c.rota == TRotaEstado::Agencia && c.antes != TAntesEstado::DataFalsa) {
+    if (c.rota == TRotaEstado::Agencia && c.antes != TAntesEstado::DataFalsa && c.antes != TAntesEstado::Vigente) {
         const QString coluna =
             c.antes == TAntesEstado::Cancelado ? u"data_cancelamento"_s : u"data_encerramento"_s;
         const QDateTime data = QDateTime::fromString(
@@ -217,6 +222,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasoEstado{"agencia_encerrar_data_falsa", TRotaEstado::Agencia, TAntesEstado::DataFalsa,
                                   TPedidoEstado::Encerrar, false, "Gerado", "Gerado", "245"},
                       TCasoEstado{"agencia_cancelar_data_falsa", TRotaEstado::Agencia, TAntesEstado::DataFalsa,
+                                  TPedidoEstado::Cancelar, false, "Gerado", "Gerado", "245"},
+                      // The agency holds it in force: the refusal stands, the row stays in force.
+                      TCasoEstado{"agencia_encerrar_vigente", TRotaEstado::Agencia, TAntesEstado::Vigente,
+                                  TPedidoEstado::Encerrar, false, "Gerado", "Gerado", "245"},
+                      TCasoEstado{"agencia_cancelar_vigente", TRotaEstado::Agencia, TAntesEstado::Vigente,
                                   TPedidoEstado::Cancelar, false, "Gerado", "Gerado", "245"},
                       TCasoEstado{"pamcard_encerrar_data_falsa", TRotaEstado::Pamcard, TAntesEstado::DataFalsa,
                                   TPedidoEstado::Encerrar, false, "Gerado", "Gerado", "Viagem com pendencias"}),

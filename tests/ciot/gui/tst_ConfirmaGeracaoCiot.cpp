@@ -584,6 +584,63 @@ TEST_F(ConfirmaGeracaoCiot, CanceladoPorOutraEstacaoPerguntaPorNovo)
     }
 }
 
+// The screen stands open on its attempt, whose operation another workstation stored as the CIOT
+// the provider issued and then cancelled: every Confirmar names that CIOT and its state, declares
+// nothing and asks for a new one in its place; after Não the next Confirmar asks again, and Sim
+// generates it, its text naming the cancelled one. Before, Confirmar declared a new operation at
+// once and the clerk read only "CIOT gerado: <número>".
+TEST_F(ConfirmaGeracaoCiot, TentativaDaTelaCanceladaPorOutraEstacaoPerguntaACadaConfirmar)
+{
+    const QString contratante = Abre().edtCpfCnpjContratante->text();
+    ASSERT_FALSE(contratante.isEmpty());
+    const int tentativa =
+        Valor(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status, id_operacao,"
+              u" cnpjcpf_contratante) VALUES ('MDFe', %1, 'IPEF', 'EFRETE', 'Erro', 'MDFe-%1-7', '%2')"
+              u" RETURNING codciot"_s.arg(m_k.codmdfe)
+                  .arg(contratante))
+            .toInt();
+    TFConfirmaGeracaoCiot &t = Abre(0, tentativa);
+    ComDistancias(t);
+    ASSERT_EQ(t.CodCiotReenvio(), tentativa);
+    // The other workstation, on its own connection.
+    Executa(u"UPDATE ciot SET status = 'Cancelado', numero_ciot = '432143214321', data_geracao = now(),"
+            u" data_cancelamento = now(), justificativa = 'Cancelado na outra estacao' WHERE codciot = %1"_s.arg(
+                tentativa));
+    TProvedorRoteiroCiot::s_resposta.Sucesso = true;
+    TProvedorRoteiroCiot::s_resposta.Numero = u"567856785678"_s;
+    const QString pergunta = u"Outra estação gravou o CIOT nº 432143214321 do contratante %1 e o cancelou. Gerar um "
+                             u"novo CIOT para o contratante %1, no lugar do CIOT nº 432143214321, cancelado?"_s.arg(
+                                 contratante);
+    for (const bool pede : {false, false, true}) {
+        const qsizetype antes = m_respondedor.Textos().size();
+        m_respondedor.Responde({false, pede});
+        t.btnConfirmar->click();
+        const QStringList textos = m_respondedor.Textos().mid(antes);
+        ASSERT_EQ(textos.size(), pede ? 3 : 2) << textos.join(u"\n").toStdString();
+        EXPECT_EQ(textos[0],
+                  u"Falha na geração do CIOT:\r\nOutra estação já gravou neste registro, enquanto isso, o CIOT nº "
+                  u"432143214321 que o provedor emitiu para esta operação, e o cancelou: ele consta cancelado. "
+                  u"Nenhuma nova operação foi declarada; para declarar uma para o contratante %1 no lugar do CIOT nº "
+                  u"432143214321, cancelado, gere o CIOT de novo."_s.arg(contratante));
+        EXPECT_EQ(textos[1], pergunta);
+        EXPECT_EQ(m_respondedor.Alertas()[antes + 1].tipo, TTipoAlerta::TANaoSim);
+        if (!pede) {
+            EXPECT_TRUE(TProvedorRoteiroCiot::s_gerados.isEmpty());
+            EXPECT_TRUE(t.isVisible());
+            continue;
+        }
+        ASSERT_EQ(TProvedorRoteiroCiot::s_gerados.size(), 1);
+        EXPECT_EQ(TProvedorRoteiroCiot::s_gerados[0].NoLugarDoCiot, u"432143214321"_s);
+        EXPECT_TRUE(
+            textos[2].startsWith(u"CIOT gerado: 567856785678\r\nUma nova operação foi declarada para o "
+                                 u"contratante %1 no lugar do CIOT nº 432143214321, cancelado."_s.arg(contratante)))
+            << textos[2].toStdString();
+        EXPECT_FALSE(t.isVisible());
+    }
+    EXPECT_EQ(Valor(u"SELECT string_agg(status || ' ' || numero_ciot, ', ' ORDER BY codciot) FROM ciot"_s),
+              u"Cancelado 432143214321, Gerado 567856785678"_s);
+}
+
 // A confirmation opened before another workstation generated for the same contractor: its
 // "Confirmar" tells of that CIOT and declares nothing.
 TEST_F(ConfirmaGeracaoCiot, ContratanteComCiotNaoGeraOutro)

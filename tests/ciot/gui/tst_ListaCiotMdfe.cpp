@@ -12,6 +12,7 @@
 #include "DTO.CiotConfiguracao.h"
 #include "UCarregando.h"
 #include "db/DataSet.h"
+#include "db/DataSource.h"
 #include "ssl/DFeSSL.h"
 
 #include <QApplication>
@@ -182,6 +183,131 @@ TEST_F(ListaCiotMdfe, SemNumeroVisualizarEExcluir)
     EXPECT_TRUE(DMCIOT->QListaCiotPorDoc.SemEscolha());
     EXPECT_EQ(DMCIOT->QListaCiotPorDoc.FieldByName(u"codciot"_s).AsInteger(), semStatus);
     EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot"_s), u"1"_s);
+}
+
+// Excluir's question is open while another workstation, on its own connection, records a CIOT on
+// the row or deletes it: the clerk reads what changed (the CIOT by number and state, or that the
+// row went), nothing is deleted and the list is read again. Before, the clerk read the plain status
+// refusal or "Não foi possível excluir o registro selecionado!".
+TEST_F(ListaCiotMdfe, ExcluirDizOQueOutraEstacaoFezSobAPergunta)
+{
+    const struct
+    {
+        const char *nome;
+        QString outra; // what the other workstation does to the row, by its key
+        QString lido;
+        QString depois; // the row afterwards, "status|número"; empty: gone
+    } casos[] = {
+        {"gravou_um_ciot",
+         u"UPDATE ciot SET status = 'Gerado', numero_ciot = '777788889999' WHERE codciot = %1"_s,
+         u"Outra estação gravou neste registro, enquanto a pergunta estava aberta, o CIOT nº 777788889999 (Gerado): "
+         u"nada foi excluído.\r\nConfira o registro; um CIOT em vigor se desfaz com Cancelar ou Encerrar."_s,
+         u"Gerado|777788889999"_s},
+        {"excluiu", u"DELETE FROM ciot WHERE codciot = %1"_s,
+         u"Outra estação excluiu o registro do CIOT sem número (IPEF) enquanto a pergunta estava aberta: não há mais "
+         u"o que excluir."_s,
+         {}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Executa(u"DELETE FROM ciot"_s);
+        const int linha = InsereCiot(u"Pendente"_s, u"IPEF"_s);
+        TFListaCiotMdfe tela;
+        tela.SetDocumento(u"MDFe"_s, m_k.codmdfe);
+        tela.show();
+        ASSERT_EQ(Linhas(), 1);
+        m_respondedor.AoPerguntar([&](const PerguntaAlerta &p) {
+            if (p.texto == u"Deseja excluir o registro selecionado?"_s)
+                Executa(c.outra.arg(linha));
+            return true;
+        });
+        const QStringList lidos = Clica(tela.btnExcluir);
+        m_respondedor.AoPerguntar({});
+        EXPECT_EQ(lidos, (QStringList{u"Deseja excluir o registro selecionado?"_s, c.lido}));
+        EXPECT_EQ(Valor(u"SELECT status || '|' || numero_ciot FROM ciot"_s), c.depois);
+        EXPECT_EQ(Linhas(), c.depois.isEmpty() ? 0 : 1);
+    }
+}
+
+// The reason for cancelling is asked while another workstation, on its own connection, changes
+// the row: on both lists the clerk reads what changed (the CIOT by number and state, or that the
+// row went), nothing reaches the provider and the list is read again. A change of no weight to
+// the cancellation lets it go as before. Before, the manifest's list went silent and the general
+// list cancelled whatever number the row held after the answer.
+TEST_F(ListaCiotMdfe, CancelarDizOQueOutraEstacaoFezSobAJustificativa)
+{
+    const QString gravou = u"Outra estação gravou neste registro, enquanto a pergunta estava aberta, %1: nada foi "
+                           u"cancelado.\r\nConfira o registro e, se ainda for o caso, cancele-o de novo."_s;
+    const struct
+    {
+        const char *nome;
+        QString outra; // what the other workstation does to the row, by its key
+        QString lido;  // empty: the cancellation goes
+        QString depois; // the row afterwards, "status|número"; empty: gone
+    } casos[] = {
+        {"outro_numero", u"UPDATE ciot SET numero_ciot = '555000333444' WHERE codciot = %1"_s,
+         gravou.arg(u"o CIOT nº 555000333444 (Gerado)"_s), u"Gerado|555000333444"_s},
+        {"cancelado", u"UPDATE ciot SET status = 'Cancelado' WHERE codciot = %1"_s,
+         gravou.arg(u"o CIOT nº 123456789012 (Cancelado)"_s), u"Cancelado|123456789012"_s},
+        {"encerrado", u"UPDATE ciot SET status = 'Encerrado' WHERE codciot = %1"_s,
+         gravou.arg(u"o CIOT nº 123456789012 (Encerrado)"_s), u"Encerrado|123456789012"_s},
+        {"sem_numero", u"UPDATE ciot SET status = 'Erro', numero_ciot = '' WHERE codciot = %1"_s,
+         gravou.arg(u"o CIOT sem número (Erro)"_s), u"Erro|"_s},
+        {"excluiu", u"DELETE FROM ciot WHERE codciot = %1"_s,
+         u"Outra estação excluiu o registro do CIOT 123456789012 (IPEF) enquanto a pergunta estava aberta: nada "
+         u"foi cancelado."_s,
+         {}},
+        {"so_a_mensagem", u"UPDATE ciot SET mensagem_retorno = 'lida' WHERE codciot = %1"_s, {},
+         u"Gerado|123456789012"_s},
+    };
+    TProvedorRoteiroCiot::s_resposta.Mensagem = u"feito"_s;
+    for (const bool geral : {false, true}) {
+        for (const auto &c : casos) {
+            SCOPED_TRACE(std::string(geral ? "lista geral/" : "lista do MDF-e/") + c.nome);
+            Executa(u"DELETE FROM ciot"_s);
+            const int linha = InsereCiot(u"Gerado"_s, u"IPEF"_s, u"123456789012"_s);
+            TProvedorRoteiroCiot::s_chamadas.clear();
+            TFListaCiotMdfe tela;
+            tela.SetDocumento(u"MDFe"_s, m_k.codmdfe);
+            tela.show();
+            ASSERT_EQ(Linhas(), 1);
+            DataSet geralLista(&Empresa().Conexao());
+            geralLista.SetSQL(u"select * from ciot order by codciot"_s);
+            geralLista.Open();
+            DataSource fonte;
+            fonte.SetDataSet(&geralLista);
+            DataSet &lista = geral ? geralLista : DMCIOT->QListaCiotPorDoc;
+
+            m_respondedor.AoPedirCampo([&](const TPedidoCampo &) { Executa(c.outra.arg(linha)); });
+            m_respondedor.RespondeCampo(u"motivo certo"_s);
+            const qsizetype antes = m_respondedor.Alertas().size();
+            const qsizetype pedidos = m_respondedor.PedidosCampo().size();
+            if (geral)
+                TmCIOT::CancelarCiotSelecionado(&fonte);
+            else
+                tela.btnCancelar->click();
+            m_respondedor.AoPedirCampo({});
+            const QStringList lidos = m_respondedor.Textos().mid(antes);
+
+            EXPECT_EQ(m_respondedor.PedidosCampo().value(pedidos).titulo,
+                      u"Justificativa do cancelamento do CIOT 123456789012 (IPEF):"_s);
+            if (c.lido.isEmpty()) {
+                EXPECT_EQ(TProvedorRoteiroCiot::s_chamadas, QStringList{u"Cancelar 123456789012 motivo certo"_s});
+                EXPECT_EQ(lidos, QStringList{u"Cancelamento do CIOT 123456789012 (IPEF):\r\nfeito"_s});
+            } else {
+                EXPECT_TRUE(TProvedorRoteiroCiot::s_chamadas.isEmpty());
+                EXPECT_EQ(lidos, QStringList{c.lido});
+            }
+            EXPECT_EQ(Valor(u"SELECT status || '|' || coalesce(numero_ciot, '') FROM ciot"_s), c.depois);
+            // The list was read again: it shows the row as the other workstation left it.
+            EXPECT_EQ(lista.RecordCount(), c.depois.isEmpty() ? 0 : 1);
+            if (!c.depois.isEmpty() && lista.RecordCount() == 1) {
+                EXPECT_EQ(lista.FieldByName(u"status"_s).AsString().trimmed() + u'|'
+                              + lista.FieldByName(u"numero_ciot"_s).AsString().trimmed(),
+                          c.depois);
+            }
+        }
+    }
 }
 
 TEST_F(ListaCiotMdfe, AcoesNoProvedorETipoNaoSuportado)
