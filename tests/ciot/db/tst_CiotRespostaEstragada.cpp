@@ -257,8 +257,9 @@ TEST_P(CiotRespostaEstragada, DizOQueSaiuEOProximoPassoAcertaSemNovaDeclaracao)
             << r.Mensagem.toStdString();
         EXPECT_FALSE(r.Mensagem.contains(u"frente"_s)) << r.Mensagem.toStdString();
         EXPECT_EQ(feito, !gerar) << r.Mensagem.toStdString();
-        if (!gerar)
+        if (!gerar) {
             EXPECT_TRUE(r.Mensagem.contains(u"ja consta "_s + estado.toLower())) << r.Mensagem.toStdString();
+        }
         EXPECT_EQ(Valor(registro), gerar ? u"Erro|"_s : estado + u'|' + numero);
     } else if (AcertaNaHora()) {
         EXPECT_TRUE(feito) << r.Mensagem.toStdString();
@@ -273,10 +274,11 @@ TEST_P(CiotRespostaEstragada, DizOQueSaiuEOProximoPassoAcertaSemNovaDeclaracao)
         // The row as the request found it: a generation's keeps the declaration to ask about.
         EXPECT_EQ(Valor(registro), gerar ? u"Erro|"_s : u"Gerado|"_s + numero);
     }
-    if (!c.soAFrente)
+    if (!c.soAFrente) {
         EXPECT_EQ(NoPar(c.rota, numero), estado);
-    else if (!gerar)
+    } else if (!gerar) {
         EXPECT_EQ(NoPar(c.rota, numero), u"Gerado"_s);
+    }
     std::cout << "[ tabela ] " << NomeRotaOperacao(c.rota) << " | " << qPrintable(Marca()) << " | "
               << NomeEstrago(c.estrago) << (c.consultaSemResposta ? " + consulta sem resposta" : "")
               << (c.soAFrente ? " + só a frente" : "") << (c.consultaVazia ? " + consulta sem número" : "") << " | "
@@ -290,8 +292,9 @@ TEST_P(CiotRespostaEstragada, DizOQueSaiuEOProximoPassoAcertaSemNovaDeclaracao)
         numero = PrimeiroNumeroNoPar(c.rota);
     const QString noPar = NoPar(c.rota, numero);
     // What the front kept from the provider is done by the next action, once.
-    if (c.soAFrente)
+    if (c.soAFrente) {
         EXPECT_EQ(noPar, estado);
+    }
     if (gerar && (AcertaNaHora() || leitura == TLeituraEsperada::Lida)) {
         // Recorded already: a second generation declares nothing and names the CIOT in force.
         EXPECT_FALSE(refeito);
