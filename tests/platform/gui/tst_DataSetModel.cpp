@@ -46,6 +46,17 @@ protected:
         TesteComPostgres::TearDown();
     }
 
+    // The grid over the dataset, shown and bound to its selection as a list binds it.
+    static void MostraGrade(QTableView &grade, DataSetModel &modelo)
+    {
+        grade.setSelectionBehavior(QAbstractItemView::SelectRows);
+        grade.setModel(&modelo);
+        modelo.LigaSelecao(grade.selectionModel());
+        grade.resize(500, 300);
+        grade.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grade));
+    }
+
     std::unique_ptr<Connection> m_conexao;
     std::unique_ptr<DataSet> m_ds;
     DataSource m_fonte;
@@ -87,12 +98,7 @@ TEST_F(DataSetModelTest, GradeEDataSetAndamJuntos)
 {
     DataSetModel modelo(&m_fonte);
     QTableView grade;
-    grade.setSelectionBehavior(QAbstractItemView::SelectRows);
-    grade.setModel(&modelo);
-    modelo.LigaSelecao(grade.selectionModel());
-    grade.resize(500, 300);
-    grade.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grade));
+    ASSERT_NO_FATAL_FAILURE(MostraGrade(grade, modelo));
     EXPECT_EQ(grade.currentIndex().row(), 0);
 
     // Dataset to grid.
@@ -122,12 +128,7 @@ TEST_F(DataSetModelTest, SemEscolhaAGradeNaoMostraOVizinho)
 {
     DataSetModel modelo(&m_fonte);
     QTableView grade;
-    grade.setSelectionBehavior(QAbstractItemView::SelectRows);
-    grade.setModel(&modelo);
-    modelo.LigaSelecao(grade.selectionModel());
-    grade.resize(500, 300);
-    grade.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grade));
+    ASSERT_NO_FATAL_FAILURE(MostraGrade(grade, modelo));
     const auto semLinha = [&] {
         EXPECT_FALSE(grade.currentIndex().isValid()) << grade.currentIndex().row();
         EXPECT_TRUE(grade.selectionModel()->selectedRows().isEmpty());
