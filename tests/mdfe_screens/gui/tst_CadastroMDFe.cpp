@@ -220,7 +220,9 @@ TEST_F(CadastroMDFeTest, ConfirmarDepoisDeOutraEstacaoTransmitirNaoGrava)
                               .arg(CodMDFe));
         Abre([&](TFCadastroMDFe &tela) {
             Tab().FieldByName(u"nlacre"_s).SetAsInteger(3);
-            Empresa().Executa(c.outraEstacao.arg(CodMDFe).arg(chave));
+            // The key only where the case's statement names it.
+            const QString sql = c.outraEstacao.arg(CodMDFe);
+            Empresa().Executa(sql.contains(u"%2"_s) ? sql.arg(chave) : sql);
             ClicaFilho(tela, u"BtnConfirmar"_s);
             EXPECT_TRUE(tela.isVisible());
             ASSERT_FALSE(m_respondedor.Textos().isEmpty());
