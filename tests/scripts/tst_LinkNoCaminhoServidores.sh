@@ -5,16 +5,37 @@
 # may write without the sticky bit is refused too. Through a link of ours to a folder of ours, DIR
 # is taken, its env names the path judged (no link), and stop through that link stops the servers
 # started.
+# Once judged, DIR is used by the path judged: a link of ours on its way pointed elsewhere after
+# that (right before stop removes DIR) changes nothing.
 #   tst_LinkNoCaminhoServidores.sh <repository folder>
 set -uo pipefail
 raiz=$1
 servidores=$raiz/scripts/test-servers.sh
 
+# shellcheck source=recusa-comum.sh
+. "$(dirname "$0")/recusa-comum.sh"
+
+# Our link turned to another folder of ours right before stop removes DIR (by a command of the same
+# name ahead in PATH): the folder judged goes, the other one stays.
+troca=$(mktemp -d /tmp/pandrivel-troca.XXXXXX) || exit 1
+mkdir -p "$troca/real/srv" "$troca/outra/srv" "$troca/bin"
+echo dado >"$troca/real/srv/env"
+echo dado >"$troca/outra/srv/env"
+ln -s real "$troca/nosso"
+printf '#!/usr/bin/env bash\nln -sfn outra %q\nexec %q "$@"\n' "$troca/nosso" "$(command -v rm)" >"$troca/bin/rm"
+chmod 755 "$troca/bin/rm"
+PATH="$troca/bin:$PATH" "$servidores" stop "$troca/nosso/srv" >"$troca/saida" 2>&1 ||
+  falha "stop pelo link nosso falhou: $(cat "$troca/saida")"
+[ "$(readlink "$troca/nosso")" = outra ] || falha "o link não foi trocado antes de remover a pasta"
+[ ! -e "$troca/real/srv" ] || falha "stop deixou a pasta julgada"
+[ -f "$troca/outra/srv/env" ] || falha "stop removeu a pasta para que o link aponta depois de julgado"
+rm -rf "$troca"
+
 if [ "$(id -u)" -ne 0 ]; then
   # Another user's link needs root to make (skipped elsewhere, failed under CI).
   [ "${CI:-}" = true ] && { echo "FALHA: sob CI o teste roda como root (para fazer o link de outro usuário)"; exit 1; }
   echo "(sem o link de outro usuário: rode como root)"
-  exit 0
+  exit "$falhas"
 fi
 
 tmp=$(mktemp -d /tmp/pandrivel-link.XXXXXX)
@@ -24,9 +45,6 @@ encerra() {
   rm -rf "$tmp"
 }
 trap encerra EXIT
-
-# shellcheck source=recusa-comum.sh
-. "$(dirname "$0")/recusa-comum.sh"
 
 # Root's folders, and another user's link to them (which that user may point anywhere later).
 mkdir -m 755 "$tmp/real" "$tmp/real/sub"

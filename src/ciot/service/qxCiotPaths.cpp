@@ -8,10 +8,12 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QString Pasta(const QString &nome, PapelDaPasta papel)
+// The clerk's data alone (the provider's requests and answers): made, or found open to others as
+// an older version left it, the user's alone.
+QString Pasta(const QString &nome)
 {
     const QString caminho = PastaAplicacao() + nome + u'/';
-    CriaPastaGravacao(caminho, papel);
+    CriaPastaReservada(caminho);
     return caminho;
 }
 } // namespace
@@ -26,12 +28,12 @@ QString PastaAplicacao()
 
 QString PastaCiotXml()
 {
-    return Pasta(u"CIOT_XML"_s, PapelDaPasta::DeDocumentos);
+    return Pasta(u"CIOT_XML"_s);
 }
 
 QString PastaCiotLog()
 {
-    return Pasta(u"CIOT_LOG"_s, PapelDaPasta::DoPrograma);
+    return Pasta(u"CIOT_LOG"_s);
 }
 
 QString PastaCiotPendente()

@@ -202,6 +202,15 @@ bool TravadoPeloProprioUsuario(int arquivo)
     return true;
 }
 
+bool NaPastaTravada(int pasta, std::chrono::milliseconds espera, QString &motivo, const std::function<void()> &acao)
+{
+    if (Trava(pasta, espera, motivo) != Travado::Sim)
+        return false;
+    acao();
+    ::flock(pasta, LOCK_UN);
+    return true;
+}
+
 Descritor AbreArquivoProprioParaAcrescentar(const QString &caminho, std::chrono::milliseconds esperaTrava,
                                             QString &motivo, const PoeDeLado &poeDeLado)
 {
@@ -219,8 +228,29 @@ Descritor AbreArquivoProprioParaAcrescentar(const QString &caminho, std::chrono:
             return arquivo;
         case Travado::PorOutro:
             // The held file goes aside and the entry to a new one: nobody's lock holds the writes back.
-            if (primeira && poeDeLado && poeDeLado(pasta.fd(), nome))
-                continue;
+            // Another writer that found it held too may have moved it and begun a new file at its
+            // name: that one is never moved.
+            if (primeira && poeDeLado) {
+                bool foi = false;
+                QString daPasta;
+                const bool travada = NaPastaTravada(pasta.fd(), esperaTrava, daPasta, [&] {
+                    struct stat travado
+                    { };
+                    struct stat noNome
+                    { };
+                    if (::fstat(arquivo.fd(), &travado) != 0)
+                        return;
+                    if (::fstatat(pasta.fd(), nome.constData(), &noNome, AT_SYMLINK_NOFOLLOW) != 0
+                        || noNome.st_dev != travado.st_dev || noNome.st_ino != travado.st_ino)
+                        foi = true;
+                    else
+                        foi = poeDeLado(pasta.fd(), nome);
+                });
+                if (travada && foi)
+                    continue;
+                if (!travada)
+                    motivo += u" (e a pasta em que fica: %1)"_s.arg(daPasta);
+            }
             [[fallthrough]];
         case Travado::Nao:
             return Descritor();

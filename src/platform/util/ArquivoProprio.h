@@ -42,13 +42,22 @@ QString PastaPropria(const QString &caminho);
 // a wait on it would last as long as someone else wishes.
 bool TravadoPeloProprioUsuario(int arquivo);
 
+// Runs `acao` with the folder open at `pasta` locked (flock, exclusive), taken as the file's lock
+// below is (Trava): waiting at most `espera` for another holder of the user's own, not at all for
+// any other. False, with `motivo` saying why, when it was not taken and `acao` did not run. The
+// program's moves of names inside the folder are made under it, each after a look at what the
+// name holds then.
+bool NaPastaTravada(int pasta, std::chrono::milliseconds espera, QString &motivo, const std::function<void()> &acao);
+
 // The file `caminho` opened for appending (a log) as the running user's own: its folder walked as
 // a write's (GravacaoArquivo), the file made 0600 when missing; taken only as a plain file of the
 // user's with no other name, never through a link nor waiting on a named pipe, and closed to 0600.
 // Locked (flock, exclusive) waiting at most `esperaTrava` for another holder of the user's own, and
-// not at all for any other (TravadoPeloProprioUsuario); a file still held then is given to `poeDeLado` (the
-// folder walked and the file's name), and when that moved it away a new file is opened in its place,
-// once. Not open, with `motivo` saying why, otherwise.
+// not at all for any other (TravadoPeloProprioUsuario); a file still held then is given to
+// `poeDeLado` (the folder walked and the file's name) under the folder's lock (NaPastaTravada), and
+// only while that name still holds the very file found held: when it moved it away, or another
+// writer already had, a new file is opened in its place, once. Not open, with `motivo` saying why,
+// otherwise.
 using PoeDeLado = std::function<bool(int pasta, const QByteArray &nome)>;
 Descritor AbreArquivoProprioParaAcrescentar(const QString &caminho, std::chrono::milliseconds esperaTrava,
                                             QString &motivo, const PoeDeLado &poeDeLado = {});

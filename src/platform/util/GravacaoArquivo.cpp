@@ -1,6 +1,7 @@
 #include "GravacaoArquivo.h"
 
 #include "Descritor.h"
+#include "PastaBase.h"
 
 #include "TextoExcecao.h"
 
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 
 #include <QRandomGenerator>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -24,9 +26,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -76,20 +81,82 @@ void NoMomento(MomentoGravacao momento, int pasta, const QByteArray &nome)
     Falha(caminho, DescricaoErroSistema(codigo));
 }
 
-mode_t ModoPadrao()
-{
-    static std::once_flag uma;
-    static mode_t mascara = 022;
-    std::call_once(uma, [] {
-        mascara = ::umask(022);
-        ::umask(mascara);
-    });
-    return 0666 & ~mascara;
-}
-
 bool MesmoArquivo(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The umask of the process now, read as the system keeps it (setting it to read it would change it
+// for another thread meanwhile); the one of the start where it cannot be read.
+mode_t MascaraAtual()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &linha : status.readAll().split('\n'))
+            if (linha.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mascara = linha.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mascara & 0777);
+            }
+    static std::once_flag uma;
+    static mode_t doInicio = 022;
+    std::call_once(uma, [] {
+        doInicio = ::umask(022);
+        ::umask(doInicio);
+    });
+    return doInicio;
+}
+
+// The access bits the system gives a file made with mode 0666 in the folder open at `pasta`, as
+// `touch` makes one there: from the folder's default access list (its owner's, mask's, or else
+// group's, and others' entries), which the umask does not narrow, where it has one; else 0666 less
+// the umask. The list's entries for named users and groups the file takes from the system itself.
+mode_t ModoComoOSistemaDa(int pasta)
+{
+    const char *const nome = "system.posix_acl_default";
+    const ssize_t tamanho = ::fgetxattr(pasta, nome, nullptr, 0);
+    QByteArray lista(std::max<qsizetype>(tamanho, 0), Qt::Uninitialized);
+    const ssize_t lido = tamanho > 0 ? ::fgetxattr(pasta, nome, lista.data(), size_t(lista.size())) : -1;
+    if (lido < ssize_t(sizeof(posix_acl_xattr_header))
+        || qFromLittleEndian<quint32>(lista.constData()) != POSIX_ACL_XATTR_VERSION)
+        return 0666 & ~MascaraAtual();
+    mode_t dono = 0, grupo = 0, outros = 0;
+    std::optional<mode_t> mascara;
+    for (ssize_t i = sizeof(posix_acl_xattr_header); i + ssize_t(sizeof(posix_acl_xattr_entry)) <= lido;
+         i += sizeof(posix_acl_xattr_entry)) {
+        const quint16 tipo = qFromLittleEndian<quint16>(lista.constData() + i);
+        const mode_t acesso = qFromLittleEndian<quint16>(lista.constData() + i + 2) & 07;
+        switch (tipo) {
+        case ACL_USER_OBJ: dono = acesso; break;
+        case ACL_GROUP_OBJ: grupo = acesso; break;
+        case ACL_MASK: mascara = acesso; break;
+        case ACL_OTHER: outros = acesso; break;
+        default: break;
+        }
+    }
+    return ((dono << 6) | (mascara.value_or(grupo) << 3) | outros) & 0666;
+}
+
+// Whether what is made for `papel` in the folder `daPasta` is the program's own: asked so, or made
+// directly in the base folder, whose names are all the program's.
+bool DoProgramaNaPasta(const struct stat &daPasta, PapelDaPasta papel)
+{
+    struct stat base
+    { };
+    return papel == PapelDaPasta::DoPrograma
+        || (::stat(QFile::encodeName(PastaBase()).constData(), &base) == 0 && MesmoArquivo(base, daPasta));
+}
+
+// The access of what is made for `papel` (a folder, or a file) in the folder `daPasta`, from the
+// mode `dado` the system gave it there. The program's own is the user's alone. A document keeps what
+// the system gave it (the folder's default access list, or else the umask: the group's writing where
+// they give it), never writable by others nor open wider than the folder it is in.
+mode_t ModoPeloPapel(const struct stat &daPasta, PapelDaPasta papel, mode_t dado, bool ehPasta)
+{
+    if (DoProgramaNaPasta(daPasta, papel))
+        return ehPasta ? S_IRWXU : S_IRUSR | S_IWUSR;
+    return dado & (07000 | (daPasta.st_mode & 0777)) & ~mode_t(S_IWOTH);
 }
 
 // Reads exactly `tamanho` bytes at `posicao`; false on a short read or an error.
@@ -328,27 +395,30 @@ Alvo Percorre(const QString &caminho, const Percurso &como)
             continue;
         Descritor atual(::openat(pasta.fd(), passo.nome.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (atual.fd() < 0 && errno == ENOENT && !doArquivo && como.criaPastas) {
-            const bool doPrograma = *como.criaPastas == PapelDaPasta::DoPrograma;
-            // A documents' folder with every access the folder it is made in gives (its default
-            // access list, else the umask) but others' writing; the program's own, the user's alone.
-            const mode_t modo = doPrograma ? S_IRWXU : S_IRWXU | S_IRWXG | S_IROTH | S_IXOTH;
-            const bool feita = ::mkdirat(pasta.fd(), passo.nome.constData(), modo) == 0;
+            // The program's own made the user's alone from the start; a document's with every access
+            // a folder made there gets from the system (its default access list, else the umask) but
+            // others' writing, then narrowed to its role's (ModoPeloPapel).
+            const bool doPrograma = DoProgramaNaPasta(daPasta, *como.criaPastas);
+            const mode_t pedido = doPrograma ? S_IRWXU : S_IRWXU | S_IRWXG | S_IROTH | S_IXOTH;
+            const bool feita = ::mkdirat(pasta.fd(), passo.nome.constData(), pedido) == 0;
             if (!feita && errno != EEXIST)
                 Recusa(u"a pasta \"%1\" não pôde ser criada: %2"_s.arg(QFile::decodeName(passo.nome),
                                                                        DescricaoErroSistema(errno)));
             atual = Descritor(::openat(pasta.fd(), passo.nome.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
             if (feita && atual.fd() >= 0) {
                 const Descritor feitaAberta(::openat(atual.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-                if (feitaAberta.fd() < 0)
+                struct stat feitaSt
+                { };
+                if (feitaAberta.fd() < 0 || ::fstat(feitaAberta.fd(), &feitaSt) != 0)
                     RecusaErrno(errno);
-                // The program's own 0700 whatever the umask of the start. A documents' folder keeps
-                // what the system gave it (a mode set over a default access list would narrow it),
-                // and takes the group of the folder it is in (the system gives it only where that
-                // one has the setgid bit); one the user may not give stays the user's.
-                if (doPrograma && ::fchmod(feitaAberta.fd(), S_IRWXU) != 0)
+                // A mode set over a default access list changes only its owner's, mask's and others'
+                // entries: the ones for named users and groups stay as the system gave them.
+                const mode_t modo = ModoPeloPapel(daPasta, *como.criaPastas, feitaSt.st_mode & 07777, true);
+                if (modo != (feitaSt.st_mode & 07777) && ::fchmod(feitaAberta.fd(), modo) != 0)
                     RecusaErrno(errno);
-                struct stat feitaSt {};
-                if (!doPrograma && ::fstat(feitaAberta.fd(), &feitaSt) == 0 && feitaSt.st_gid != daPasta.st_gid)
+                // A documents' folder takes the group of the folder it is in (the system gives it
+                // only where that one has the setgid bit); one the user may not give stays the user's.
+                if (!doPrograma && feitaSt.st_gid != daPasta.st_gid)
                     (void)::fchown(feitaAberta.fd(), static_cast<uid_t>(-1), daPasta.st_gid);
             }
         }
@@ -483,10 +553,10 @@ public:
     void Conclui(qint64 tamanho, const OpcoesGravacao &opcoes)
     {
         const QString &caminho = m_alvo.caminho;
-        const mode_t modo = opcoes.soDoDono ? S_IRUSR | S_IWUSR
-                            : m_alvo.existe && m_alvo.proprio ? m_alvo.info.st_mode & 07777
-                            : opcoes.permissoes >= 0 ? static_cast<mode_t>(opcoes.permissoes)
-                                                     : ModoPadrao();
+        const mode_t modo = opcoes.soDoDono   ? S_IRUSR | S_IWUSR
+            : m_alvo.existe && m_alvo.proprio ? m_alvo.info.st_mode & 07777
+            : opcoes.permissoes >= 0          ? static_cast<mode_t>(opcoes.permissoes)
+                                              : ModoDoNovo();
         if (::fchmod(fd(), modo) != 0)
             FalhaErrno(caminho, errno);
         if (g_sincroniza.load()(fd()) != 0)
@@ -528,6 +598,16 @@ public:
     }
 
 private:
+    // A new file's: what the system gives one made in its folder, as a document (ModoPeloPapel).
+    mode_t ModoDoNovo() const
+    {
+        struct stat daPasta
+        { };
+        if (::fstat(m_alvo.pasta.fd(), &daPasta) != 0)
+            FalhaErrno(m_alvo.caminho, errno);
+        return ModoPeloPapel(daPasta, PapelDaPasta::DeDocumentos, ModoComoOSistemaDa(m_alvo.pasta.fd()), false);
+    }
+
     // The name `nome` of the folder holds the file written, compared with it through its
     // descriptor, which is still open.
     bool NoNome(const QByteArray &nome) const

@@ -29,7 +29,11 @@
 // is its own. The file at the target is never opened for writing: the rename replaces its name,
 // so a hard link or another user's file there keeps its own bytes. The new file is the
 // program's user's; it keeps the mode of the file it replaces only when that one was the user's
-// own.
+// own. A file new at its name gets, unless asked otherwise, what the system gives a file made in
+// its folder (as `touch` makes one there: the folder's default access list, or else the umask, so
+// the group's writing where they give it), never writable by others nor wider than the folder; in
+// a folder of the program's own (0700) that is 0600, and directly in the base folder it is 0600
+// whatever the folder.
 
 class EArquivoNaoGravado : public Exception
 {
@@ -43,8 +47,8 @@ enum class ResultadoGravacao {
 };
 
 struct OpcoesGravacao {
-    // The mode of a new file; a target of the user's own keeps its own. -1: the usual 0666 less
-    // the umask.
+    // The mode of a new file; a target of the user's own keeps its own. -1: as its folder gives it
+    // (above).
     int permissoes = -1;
     // The file holds a secret: it is made 0600 whatever stood at the path.
     bool soDoDono = false;
@@ -74,14 +78,16 @@ ResultadoGravacao GravaArquivoPor(const QString &caminho,
                                   const std::function<bool(const QString &temporario, QString &motivo)> &preencher,
                                   qint64 tamanhoEsperado = -1, const OpcoesGravacao &opcoes = {});
 
-// Whom a folder the program makes is for.
+// Whom a folder the program makes is for. What is made directly in the base folder is the
+// program's own whatever the role asked: every name there is the program's choice.
 enum class PapelDaPasta {
     // The program's own, for the running user alone (copies, logs, captures, certificates, kept
     // answers, its downloads): 0700 whatever the umask.
     DoPrograma,
     // The clerk's documents, inside a folder the clerk configured (XML, events, PDF): made as the
     // system makes a folder there (its default access list, or else the umask, gives the access),
-    // with that folder's group, and never writable by others.
+    // with that folder's group, never writable by others nor open wider than the folder it is in
+    // (inside a folder of the program's own, 0700).
     DeDocumentos,
 };
 

@@ -67,7 +67,8 @@ QString LinhaFoto(const QString &modulo, const QString &carimbo)
 }
 
 // Moves the log `nome` of the folder `pasta` to its ".1" name, replacing what is there, as the names
-// stand (a link at either is moved or replaced, never followed).
+// stand (a link at either is moved or replaced, never followed). Called with the folder locked
+// (NaPastaTravada), once the name was seen to hold the file to move.
 bool PoeLogDeLado(int pasta, const QByteArray &nome)
 {
     return ::renameat(pasta, nome.constData(), pasta, (nome + ".1").constData()) == 0;
@@ -188,12 +189,16 @@ void VerificaTamanhoLog(const QString &caminhoLog)
     if (pasta.fd() < 0)
         return;
     const QByteArray nome = QFile::encodeName(info.fileName());
-    struct stat st
-    { };
-    if (::fstatat(pasta.fd(), nome.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
-        || st.st_uid != UsuarioDosArquivos() || st.st_size < TamanhoMaximoLogErro)
-        return;
-    (void)PoeLogDeLado(pasta.fd(), nome);
+    // Looked at and moved under the folder's lock: another writer that rotated it first has a new
+    // log there, which is not moved again.
+    (void)NaPastaTravada(pasta.fd(), EsperaTravaLogErro, motivo, [&] {
+        struct stat st
+        { };
+        if (::fstatat(pasta.fd(), nome.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+            || st.st_uid != UsuarioDosArquivos() || st.st_size < TamanhoMaximoLogErro)
+            return;
+        (void)PoeLogDeLado(pasta.fd(), nome);
+    });
 }
 
 bool CapturaTela(const QString &caminhoBmp)

@@ -11,7 +11,8 @@
 inline constexpr qint64 TamanhoMaximoLogErro = 20971520;  // 20 MiB: rotated at this size
 // The longest an entry waits for another holder of the log's lock (of the user's own: another
 // user's is not waited on); then the held log is moved to its ".1" name, as the rotation does, and
-// the entry goes to a new one.
+// the entry goes to a new one. Only the file found held is moved: when other writers find it held
+// at once, one moves it, and the others write to the new log it began.
 inline constexpr std::chrono::milliseconds EsperaTravaLogErro{2000};
 
 QString CaminhoLogErro();      // <base>/pandrivel-mdfe.log
@@ -33,8 +34,10 @@ void GravaLogErro(const QString &Funcao, const QString &Erro, bool ExibeMensagem
 void GravaLogFuncao(const QString &Funcao, const QString &Erro, bool CapturarTela);
 
 // Moves a log of TamanhoMaximoLogErro bytes or more (a plain file of the user's) to its ".1"
-// name, replacing what is there; links at either name are never followed. Failures are
-// ignored: logging goes on with the file unchanged.
+// name, replacing what is there; links at either name are never followed. Looked at and moved
+// under the lock of the log's folder, as a held log is moved aside: of two writers that find it
+// full, the second finds the new log the first began, and leaves it. Failures are ignored: logging
+// goes on with the file unchanged.
 void VerificaTamanhoLog(const QString &caminhoLog);
 
 // Saves the whole virtual desktop (every screen) as a 24-bit BMP file, creating its folder.

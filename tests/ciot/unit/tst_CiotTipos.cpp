@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -98,6 +101,29 @@ TEST(CiotPastas, PastasNaBaseComBarraFinalCriadasUmaVez)
     EXPECT_TRUE(marca.exists()); // the second call left the folder as it was
     EXPECT_EQ(PastaCiotXml(), base + u"/CIOT_XML/"_s);
     EXPECT_TRUE(QFileInfo(base + u"/CIOT_XML"_s).isDir());
+}
+
+// The provider's requests and answers and the agency's files are the clerk's data alone: their
+// folders are the user's, 0700, whatever the umask and however open the base folder; one an older
+// version left open to others is closed.
+TEST(CiotPastas, PastasSoDoUsuarioQualquerQueSejaOUmask)
+{
+    const mode_t mascara = ::umask(022);
+    const auto restaura = qScopeGuard([mascara] { ::umask(mascara); });
+    const QByteArray base = QFile::encodeName(QDir::cleanPath(PastaBaseTeste()));
+    ASSERT_EQ(::chmod(base.constData(), 0755), 0);
+    const auto modo = [](const QString &pasta) {
+        struct stat st
+        { };
+        return ::stat(QFile::encodeName(pasta).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+    };
+    for (const auto &pasta : {&PastaCiotXml, &PastaCiotLog}) {
+        const QString caminho = pasta();
+        EXPECT_EQ(modo(caminho), 0700u) << caminho.toStdString();
+        ASSERT_EQ(::chmod(QFile::encodeName(caminho).constData(), 0755), 0);
+        EXPECT_EQ(pasta(), caminho);
+        EXPECT_EQ(modo(caminho), 0700u) << caminho.toStdString();
+    }
 }
 
 TEST(CiotPastas, PastaQueNaoPodeSerCriadaDevolveOCaminhoMesmoAssim)

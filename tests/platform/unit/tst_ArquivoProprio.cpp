@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "util/ArquivoProprio.h"
 #include "util/GravacaoArquivo.h"
+#include "util/uLogErro.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 #include <sys/stat.h>
@@ -156,6 +158,40 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   u"não é uma pasta"_s, 0640}),
     [](const auto &info) { return std::string(info.param.nome); });
+
+// The folders missing above a folder or a log of the program's own are made the user's alone too,
+// whatever the umask, inside a folder open to others: PastaPropria, the log's open for appending
+// and its size check each make them so.
+TEST(ArquivoProprioPastaAcima, FeitaSoDoUsuarioQualquerQueSejaOUmask)
+{
+    const mode_t mascara = ::umask(0);
+    const auto restaura = qScopeGuard([mascara] { ::umask(mascara); });
+    const struct
+    {
+        const char *nome;
+        std::function<void(const QString &caminho)> faz;
+    } casos[] = {
+        {"pasta_propria", [](const QString &c) { EXPECT_EQ(PastaPropria(c), QString()); }},
+        {"log_aberto_para_acrescentar",
+         [](const QString &c) {
+             QString motivo;
+             EXPECT_GE(AbreArquivoProprioParaAcrescentar(c, std::chrono::milliseconds(0), motivo).fd(), 0)
+                 << motivo.toStdString();
+         }},
+        {"tamanho_do_log", [](const QString &c) { VerificaTamanhoLog(c); }},
+    };
+    for (const mode_t umask : {mode_t(0), mode_t(022)}) {
+        ::umask(umask);
+        for (const auto &c : casos) {
+            SCOPED_TRACE(std::string(c.nome) + (umask ? ", umask 022" : ", umask 0"));
+            QTemporaryDir dir;
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+            c.faz(dir.filePath(u"base/sub/nome"_s));
+            EXPECT_EQ(Modo(dir.filePath(u"base"_s)), 0700u);
+            EXPECT_EQ(Modo(dir.filePath(u"base/sub"_s)), 0700u);
+        }
+    }
+}
 
 // The folders above it are made only through a path judged as the writer judges it: inside a
 // folder others may write, another user's folder or link stops it, and nothing is made in theirs.

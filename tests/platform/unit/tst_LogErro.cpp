@@ -1,4 +1,5 @@
 #include "EscritaCortada.h"
+#include "OutroUsuario.h"
 #include "RespondedorTeste.h"
 #include "TestSupport.h"
 #include "util/ArquivoProprio.h"
@@ -25,7 +26,9 @@
 #include <functional>
 #include <future>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -99,6 +102,18 @@ bool VoltaEm(std::chrono::seconds limite, const std::function<void()> &chamada, 
     solta();
     feita.wait();
     return false;
+}
+
+// Starts `dono` holding the lock on `log` through a descriptor it keeps after the flock that took
+// it ended (as another local user's when run as root); it prints a line once it holds it.
+void SeguraLog(QProcess &dono, const QString &log)
+{
+    // The shell keeps the descriptor, locked, and becomes the sleep that holds it.
+    const QString segura = u"flock -x 3 && echo travado && exec sleep 600"_s;
+    const QString comoOutro = ::geteuid() == 0
+        ? u"exec setpriv --reuid=65534 --regid=65534 --clear-groups sh -c \"%1\""_s.arg(segura)
+        : segura;
+    dono.start(u"sh"_s, {u"-c"_s, u"exec 3>>\"$0\"; "_s + comoOutro, log});
 }
 
 unsigned Modo(const QString &caminho)
@@ -349,7 +364,7 @@ TEST(LogErro, LogQueNaoPodeSerGravadoNaoLancaEAvisaUmaVez)
 // link's target, and the log is written again once the name holds a plain file.
 TEST(LogErro, FifoOuLinkNoLugarDoLogNaoPrendemOPrograma)
 {
-    enum class Obstaculo { Fifo, Link };
+    enum class Obstaculo { Fifo, Link, LinkFisico };
     const struct
     {
         const char *nome;
@@ -358,6 +373,7 @@ TEST(LogErro, FifoOuLinkNoLugarDoLogNaoPrendemOPrograma)
     } casos[] = {
         {"fifo", Obstaculo::Fifo, u"não é um arquivo comum"_s},
         {"link_para_arquivo_do_usuario", Obstaculo::Link, u"é um link simbólico"_s},
+        {"link_fisico_para_arquivo_do_usuario", Obstaculo::LinkFisico, u"tem outro nome (um link físico)"_s},
     };
     const QString log = CaminhoLogErro();
     const QByteArray nomeLog = QFile::encodeName(log);
@@ -375,6 +391,9 @@ TEST(LogErro, FifoOuLinkNoLugarDoLogNaoPrendemOPrograma)
             solta = [&] { leitor = ::open(nomeLog.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); };
             break;
         case Obstaculo::Link: ASSERT_TRUE(QFile::link(alvo, log)); break;
+        case Obstaculo::LinkFisico:
+            ASSERT_EQ(::link(QFile::encodeName(alvo).constData(), nomeLog.constData()), 0);
+            break;
         }
         QString relatado;
         {
@@ -413,12 +432,8 @@ TEST(LogErro, LogTravadoPorOutroProcessoVaiParaPonto1)
     PlantaArquivo(log, "antes\n");
     struct stat travado {};
     ASSERT_EQ(::stat(QFile::encodeName(log).constData(), &travado), 0);
-    // The shell keeps the descriptor, locked, and becomes the sleep that holds it.
-    const QString segura = u"flock -x 3 && echo travado && exec sleep 600"_s;
-    const QString comoOutro =
-        ::geteuid() == 0 ? u"exec setpriv --reuid=65534 --regid=65534 --clear-groups sh -c \"%1\""_s.arg(segura) : segura;
     QProcess dono;
-    dono.start(u"sh"_s, {u"-c"_s, u"exec 3>>\"$0\"; "_s + comoOutro, log});
+    SeguraLog(dono, log);
     ASSERT_TRUE(dono.waitForReadyRead(30000)) << "o outro processo não travou o log";
     const auto encerra = qScopeGuard([&] {
         dono.kill();
@@ -475,6 +490,114 @@ TEST(LogErro, LogTravadoPorOutroProcessoVaiParaPonto1)
     EXPECT_EQ(Modo(log), 0600u);
 }
 
+// A log held otherwise than by a running process of the user's own (through a descriptor kept after
+// the process that took the lock ended; as root, by a running process of another local user, the
+// log open to all as an older version left it) is not waited on, however long the wait for the
+// user's own: it is moved aside at once and a new file opened in its place.
+TEST(LogErro, TravaQueNaoEDoProprioUsuarioNaoEEsperada)
+{
+    const struct
+    {
+        const char *nome;
+        bool processoDeOutroUsuario;
+    } casos[] = {{"descritor_guardado", false}, {"processo_de_outro_usuario", true}};
+    for (const auto &c : casos) {
+        if (c.processoDeOutroUsuario && ::geteuid() != 0)
+            continue;
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir aberta;
+        ASSERT_EQ(::chmod(QFile::encodeName(aberta.path()).constData(), 0755), 0);
+        const QString log = aberta.filePath(u"programa.log"_s);
+        PlantaArquivo(log, "antes\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(log).constData(), 0644), 0);
+        QProcess dono;
+        if (c.processoDeOutroUsuario)
+            dono.start(u"setpriv"_s,
+                       {u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, u"flock"_s, u"-x"_s,
+                        u"--no-fork"_s, log, u"sh"_s, u"-c"_s, u"echo travado; exec sleep 600"_s});
+        else
+            SeguraLog(dono, log);
+        ASSERT_TRUE(dono.waitForReadyRead(30000)) << "o outro processo não travou o log";
+        const auto encerra = qScopeGuard([&] {
+            dono.kill();
+            dono.waitForFinished(30000);
+        });
+        QStringList postos;
+        const PoeDeLado poe = [&](int pasta, const QByteArray &nome) {
+            postos << QFile::decodeName(nome);
+            return ::renameat(pasta, nome.constData(), pasta, (nome + ".1").constData()) == 0;
+        };
+        Descritor aberto;
+        QString motivo;
+        EXPECT_TRUE(VoltaEm(
+            std::chrono::seconds(60),
+            [&] { aberto = AbreArquivoProprioParaAcrescentar(log, std::chrono::hours(1), motivo, poe); },
+            [&] { dono.kill(); }))
+            << "esperou pela trava";
+        EXPECT_GE(aberto.fd(), 0) << motivo.toStdString();
+        EXPECT_EQ(postos, QStringList{u"programa.log"_s});
+        EXPECT_EQ(LeArquivo(log + u".1"_s), "antes\n");
+        EXPECT_EQ(QFileInfo(log).size(), 0);
+    }
+}
+
+// Four writers (processes) at once find the log held by a hung holder: the file found held is the
+// one moved to ".1", keeping the log's history whole there, and every entry goes, whole, to the new
+// log one of them began in its place; never a new log moved over the held one. Round after round,
+// as it happens in an order of the system's choosing.
+TEST(LogErro, QuatroEscritoresComOLogTravadoNaoPerdemNada)
+{
+    const QString log = CaminhoLogErro();
+    constexpr int Escritores = 4;
+    for (int rodada = 0; rodada < 8; ++rodada) {
+        SCOPED_TRACE(rodada);
+        QFile::remove(log);
+        const QByteArray historia = "a história antes da rodada " + QByteArray::number(rodada) + "\n";
+        PlantaArquivo(log, historia);
+        QProcess dono;
+        SeguraLog(dono, log);
+        ASSERT_TRUE(dono.waitForReadyRead(30000)) << "o outro processo não travou o log";
+        const auto encerra = qScopeGuard([&] {
+            dono.kill();
+            dono.waitForFinished(30000);
+        });
+        // The writers wait for the start's pipe to close, then write at once.
+        int largada[2];
+        ASSERT_EQ(::pipe(largada), 0);
+        auto solta = qScopeGuard([&] {
+            ::close(largada[0]);
+            ::close(largada[1]);
+        });
+        std::vector<pid_t> escritores;
+        for (int i = 0; i < Escritores; ++i) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(largada[1]);
+                char c;
+                (void)!::read(largada[0], &c, 1);
+                GravaLogFuncao(u"Gravar"_s, u"escritor %1 da rodada %2"_s.arg(i).arg(rodada), false);
+                ::_exit(0);
+            }
+            escritores.push_back(pid);
+        }
+        solta.dismiss();
+        ::close(largada[0]);
+        ::close(largada[1]);
+        for (const pid_t pid : escritores) {
+            int estado = 0;
+            ASSERT_EQ(::waitpid(pid, &estado, 0), pid);
+            EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+        }
+        EXPECT_EQ(LeArquivo(log + u".1"_s), historia);
+        const QString novo = LeLog();
+        for (int i = 0; i < Escritores; ++i)
+            EXPECT_EQ(novo.count(u"Erro        : escritor %1 da rodada %2\r\n"_s.arg(i).arg(rodada) + Hifens), 1)
+                << novo.toStdString();
+        EXPECT_EQ(novo.count(Hifens), 2 * Escritores) << novo.toStdString();
+    }
+}
+
 // The rotation moves names inside the log's folder: a link at ".1" is replaced, never followed
 // (nothing is made where it points), and a link at the log's name is not rotated.
 TEST(LogErro, RotacaoNaoSegueLinks)
@@ -501,6 +624,22 @@ TEST(LogErro, RotacaoNaoSegueLinks)
     EXPECT_TRUE(QFileInfo(log).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(anterior));
     EXPECT_EQ(QFileInfo(grande).size(), TamanhoMaximoLogErro + 10);
+}
+
+// A full file of another user's at the log's name is not the user's log: it is not rotated (nor
+// written); the entry goes to standard error.
+TEST(LogErro, RotacaoSoDoLogDoUsuario)
+{
+    EXIGE_OUTRO_USUARIO();
+    const QString log = CaminhoLogErro();
+    CriaArquivoDeTamanho(log, TamanhoMaximoLogErro);
+    DeOutroUsuario(log);
+    CapturaStderr saida;
+    GravaLogFuncao(u"Teste"_s, u"nova"_s, false);
+    EXPECT_TRUE(saida.Texto().contains(u"Erro        : nova\r\n"_s));
+    EXPECT_FALSE(QFileInfo::exists(log + u".1"_s));
+    EXPECT_EQ(QFileInfo(log).size(), TamanhoMaximoLogErro);
+    EXPECT_EQ(QFileInfo(log).ownerId(), kOutroUsuario);
 }
 
 // The log is the user's alone, and so are the captures' folder, made or found open under an
