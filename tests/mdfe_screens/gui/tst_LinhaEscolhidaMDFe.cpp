@@ -429,6 +429,18 @@ TEST_F(LinhaEscolhidaMDFe, AcaoDepoisDaRespostaLeOManifestoDeNovo)
                                 u"2 NF-e e 0 CT-e. Nada foi desvinculado; confira-os e tente de novo."_s.arg(nome)};
          },
          u"2"_s},
+        {"Liberar documentos do manifesto autorizado",
+         [this](TFListaMDFe &t, int cod) {
+             m_respondedor.AoPerguntar([this, cod](const PerguntaAlerta &p) {
+                 if (p.tipo == TTipoAlerta::TASimNao)
+                     Empresa().Executa(
+                         u"insert into xmlmdfe (codmdfe, status) values (%1, 'Autorizado')"_s.arg(cod));
+                 return p.tipo == TTipoAlerta::TASimNao;
+             });
+             t.LiberarDocumentos1->trigger();
+         },
+         [&] { return QStringList{u"Só é possível liberar documentos de MDF-e em rascunho ou cancelado."_s}; },
+         u"1"_s},
         {"Liberar documentos do manifesto excluído",
          [this](TFListaMDFe &t, int cod) {
              m_respondedor.AoPerguntar([this, cod](const PerguntaAlerta &p) {
@@ -515,6 +527,18 @@ TEST_F(LinhaEscolhidaMDFe, AcaoDepoisDaRespostaLeOManifestoDeNovo)
             EXPECT_TRUE(acao.startsWith(u"Validar"_s) || acao.startsWith(u"AjustarDefaultsHeader"_s))
                 << acao.toStdString();
         EXPECT_EQ(Empresa().Valor(u"select count(*) from nfemdfe where codmdfe = %1"_s.arg(escolhido)), c.nfe);
+        // The list shows the manifest as the other workstation left it.
+        const QString agora = Empresa().Valor(
+            u"select m.numerodfe || ' ' || coalesce(x.status, '') from mdfe m left join xmlmdfe x on x.codxmlmdfe = "
+            u"(select max(codxmlmdfe) from xmlmdfe where codmdfe = m.codmdfe) where m.codmdfe = %1"_s.arg(escolhido));
+        DataSet &lista = cFuncoesModuloMDFe::DM().QListaMDFe;
+        if (!agora.isEmpty() && lista.Locate(u"codmdfe"_s, escolhido)) {
+            EXPECT_EQ(u"%1 %2"_s.arg(lista.FieldByName(u"numerodfe"_s).AsString(),
+                                     lista.FieldByName(u"status"_s).AsString()),
+                      agora);
+        } else {
+            EXPECT_TRUE(agora.isEmpty()) << "a lista não tem o manifesto";
+        }
     }
 }
 
