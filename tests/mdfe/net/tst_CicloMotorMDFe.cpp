@@ -710,8 +710,7 @@ TEST_F(CicloMotorMDFe, RecusasSemEnvio)
         "transmitido por outra estação (ou outro programa), ou a pasta não é compartilhada entre as estações. "
         "Aponte Configurações → Gerais → Parâmetros do Sistema → MDF-e → Geral → Caminho XML para uma pasta "
         "compartilhada que todas as estações alcancem pelo mesmo caminho, com permissão de leitura e gravação, e "
-        "copie para ela os XML já transmitidos."_s.arg(
-            ArquivoMdfe(Chave(k.codmdfe)));
+        "copie para ela os XML já transmitidos."_s.arg(ArquivoMdfe(Chave(k.codmdfe)));
     EXPECT_EQ(mensagemDe([&] { Motor()->IncluirCondutor(k.codmdfe, u"MARIA"_s, u"52998224725"_s, msg); }), ausente);
     EXPECT_EQ(mensagemDe([&] { Motor()->Cancelar(k.codmdfe, u"Justificativa longa o bastante"_s, msg); }), ausente);
     EXPECT_TRUE(Pedidos(u"MDFeRecepcaoEvento"_s).isEmpty());

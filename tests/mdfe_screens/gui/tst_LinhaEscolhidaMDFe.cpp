@@ -433,8 +433,7 @@ TEST_F(LinhaEscolhidaMDFe, AcaoDepoisDaRespostaLeOManifestoDeNovo)
          [this](TFListaMDFe &t, int cod) {
              m_respondedor.AoPerguntar([this, cod](const PerguntaAlerta &p) {
                  if (p.tipo == TTipoAlerta::TASimNao)
-                     Empresa().Executa(
-                         u"insert into xmlmdfe (codmdfe, status) values (%1, 'Autorizado')"_s.arg(cod));
+                     Empresa().Executa(u"insert into xmlmdfe (codmdfe, status) values (%1, 'Autorizado')"_s.arg(cod));
                  return p.tipo == TTipoAlerta::TASimNao;
              });
              t.LiberarDocumentos1->trigger();
@@ -533,9 +532,9 @@ TEST_F(LinhaEscolhidaMDFe, AcaoDepoisDaRespostaLeOManifestoDeNovo)
             u"(select max(codxmlmdfe) from xmlmdfe where codmdfe = m.codmdfe) where m.codmdfe = %1"_s.arg(escolhido));
         DataSet &lista = cFuncoesModuloMDFe::DM().QListaMDFe;
         if (!agora.isEmpty() && lista.Locate(u"codmdfe"_s, escolhido)) {
-            EXPECT_EQ(u"%1 %2"_s.arg(lista.FieldByName(u"numerodfe"_s).AsString(),
-                                     lista.FieldByName(u"status"_s).AsString()),
-                      agora);
+            EXPECT_EQ(
+                u"%1 %2"_s.arg(lista.FieldByName(u"numerodfe"_s).AsString(), lista.FieldByName(u"status"_s).AsString()),
+                agora);
         } else {
             EXPECT_TRUE(agora.isEmpty()) << "a lista não tem o manifesto";
         }
@@ -578,8 +577,9 @@ TEST_F(LinhaEscolhidaMDFe, PesquisaSemEscolhaPedeUmaLinhaAQualquerConfirmacao)
             r.vizinho = q.FieldByName(campo).AsInteger();
             q.SetRecNo(2);
             const int apagado = r.apagado = q.FieldByName(campo).AsInteger();
-            Empresa().Executa(u"delete from nfemdfe where codmdfe = %1; delete from %2 where %3 = %1"_s.arg(apagado)
-                                  .arg(tabela, campo));
+            Empresa().Executa(
+                u"delete from nfemdfe where codmdfe = %1; delete from %2 where %3 = %1"_s.arg(apagado).arg(tabela,
+                                                                                                           campo));
             const qsizetype antes = m_respondedor.Textos().size();
             for (int i = 0; i < 3 && pesquisa.isVisible(); ++i)
                 confirma(pesquisa);

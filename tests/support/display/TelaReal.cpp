@@ -285,9 +285,10 @@ bool TTelaReal::PedeFechar(const QString &titulo)
     pedido.data.data32[0] = XCB_CURRENT_TIME;
     pedido.data.data32[1] = 2;
     const Resposta<xcb_generic_error_t> erro(xcb_request_check(
-        m_conexao, xcb_send_event_checked(m_conexao, 0, m_raiz,
-                                          XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                                          reinterpret_cast<const char *>(&pedido))));
+        m_conexao,
+        xcb_send_event_checked(m_conexao, 0, m_raiz,
+                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                               reinterpret_cast<const char *>(&pedido))));
     return !erro;
 }
 
