@@ -389,8 +389,9 @@ void TFPesquisaPadrao::BtnConfirmaClick()
         QString valor = ValorCampo;
         if (ds.Active() && !ds.IsEmpty()) {
             // Read again: a row another workstation deleted while the search was open is told, and
-            // the search stays open.
-            if (!ds.SemEscolha() && !RegistroEscolhido(&ds, TEscolhaNaLista{CampoCodigo, {}, {}, {}}))
+            // the search stays open. None chosen (that row went), the clerk is asked for one: the
+            // row under the cursor is not the clerk's pick.
+            if (!RegistroEscolhido(&ds, TEscolhaNaLista{CampoCodigo, {}, {}, {}}))
                 return;
             chave = ds.FieldByName(CampoCodigo).AsInteger();
             if (!Campo.isEmpty())

@@ -24,7 +24,9 @@ class TDBLookupComboBoxC;
 // showing it modally. The user narrows the rows by the sorted columns (simple page), by words
 // over every visible column (advanced page) or by typed filters added to the query's SQL
 // (filter page), and confirms a row (Confirmar, F9, Enter in the grid): codigo then holds its
-// key and ValorCampo the text of Campo. Esc, closing and a confirm on no rows give codigo 0.
+// key and ValorCampo the text of Campo; the row is read again first, and with none chosen (the
+// chosen one went) the clerk is asked for one and the search stays open. Esc, closing and a
+// confirm on no rows give codigo 0.
 // Closing drops the filters and puts the query's SQL back, and refreshes the calling list
 // when its row count differs from the search's.
 class TFPesquisaPadrao : public TTelaPadrao

@@ -276,6 +276,7 @@ TFCopiaSeguranca::TFCopiaSeguranca(QWidget *parent)
 {
     setObjectName(u"FCopiaSeguranca"_s);
     setWindowTitle(u"Cópia de Segurança"_s);
+    RecusaPedidoFechar(*this);
     // Nothing else takes a click while the copy runs.
     setWindowModality(Qt::ApplicationModal);
     setAutoFillBackground(true);

@@ -15,6 +15,8 @@
 #include <cstring>
 
 namespace {
+const char *const kRecusaPedidoFechar = "pandrivelRecusaPedidoFechar";
+
 // The dialog-like windows a window manager keeps above another one.
 bool JanelaDeDialogo(const QWidget &w)
 {
@@ -64,7 +66,7 @@ xcb_atom_t AtomoX11(xcb_connection_t *conexao, const char *nome)
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-std::optional<TDicasBarraTitulo> DicasBarraTitulo(Qt::WindowFlags flags, bool tamanhoFixo)
+std::optional<TDicasBarraTitulo> DicasBarraTitulo(Qt::WindowFlags flags, bool tamanhoFixo, bool fechavel)
 {
     using namespace DicaBarraTitulo;
     if (!(flags & Qt::CustomizeWindowHint) || !(flags & Qt::WindowTitleHint) || (flags & Qt::FramelessWindowHint))
@@ -87,9 +89,20 @@ std::optional<TDicasBarraTitulo> DicasBarraTitulo(Qt::WindowFlags flags, bool ta
         d.funcoes |= FuncMaximiza;
         d.decoracoes |= DecMaximiza;
     }
-    if (flags & Qt::WindowCloseButtonHint)
+    if (fechavel)
         d.funcoes |= FuncFecha;
     return d;
+}
+
+void RecusaPedidoFechar(QWidget &janela)
+{
+    janela.setProperty(kRecusaPedidoFechar, true);
+}
+
+std::optional<TDicasBarraTitulo> DicasDaJanela(const QWidget &janela)
+{
+    return DicasBarraTitulo(janela.windowFlags(), janela.minimumSize() == janela.maximumSize(),
+                            !janela.property(kRecusaPedidoFechar).toBool());
 }
 
 QWidget *JanelaDona(const QWidget &janela)
@@ -123,8 +136,7 @@ void InformaGerenciadorJanelas(QWidget &janela)
         QWidget *dona = JanelaDona(janela);
         propria->setTransientParent(dona ? dona->windowHandle() : nullptr);
     }
-    const bool fixo = janela.minimumSize() == janela.maximumSize();
-    if (const std::optional<TDicasBarraTitulo> dicas = DicasBarraTitulo(janela.windowFlags(), fixo))
+    if (const std::optional<TDicasBarraTitulo> dicas = DicasDaJanela(janela))
         EscreveDicasX11(janela, *dicas);
 }
 

@@ -35,10 +35,21 @@ constexpr quint32 DecMaximiza = 0x40;
 } // namespace DicaBarraTitulo
 
 // The title bar of a window whose flags choose its buttons (Qt::CustomizeWindowHint with a
-// title): a system menu, minimise, maximise and close only where the flags ask for them, moving
-// always, resizing unless its size is fixed. Empty for any other window, which Qt describes
-// well (Qt alone tells a window without buttons that every function, close included, is there).
-std::optional<TDicasBarraTitulo> DicasBarraTitulo(Qt::WindowFlags flags, bool tamanhoFixo);
+// title): a system menu, minimise and maximise only where the flags ask for them, moving always,
+// resizing unless its size is fixed, and closing unless the window turns every close request
+// down (`fechavel` false): a window without a close button still takes the window manager's
+// close (Alt+F4, or the button the manager draws for it) to its own exit, and some managers
+// offer neither without the function. Empty for any other window, which Qt describes well (Qt
+// alone tells a window without buttons that every function, close included, is there).
+std::optional<TDicasBarraTitulo> DicasBarraTitulo(Qt::WindowFlags flags, bool tamanhoFixo, bool fechavel);
+
+// Marks a window that turns the window manager's close down for as long as it is open (a copy
+// in progress): its title bar offers no close. Call it before the window is first shown.
+void RecusaPedidoFechar(QWidget &janela);
+
+// The title bar `janela` is given, as its flags, size and RecusaPedidoFechar make it
+// (DicasBarraTitulo).
+std::optional<TDicasBarraTitulo> DicasDaJanela(const QWidget &janela);
 
 // The window `janela` was opened from and stays above: its parent's window; else the window in
 // front (the modal one, or the active one), never itself nor one that stays above it. nullptr

@@ -230,11 +230,20 @@ QString TqxMDFe::CaminhoXmlMdfe(const QString &Chave) const
     return pasta + Chave + u"-mdfe.xml"_s;
 }
 
+QString TqxMDFe::TextoXmlAusente(const QString &Arquivo)
+{
+    return u"XML do MDFe não encontrado em \"%1\".\r\nEle não está na pasta de XML desta estação: o MDF-e foi "
+           "transmitido por outra estação (ou outro programa), ou a pasta não é compartilhada entre as estações. "
+           "Aponte Configurações → Gerais → Parâmetros do Sistema → MDF-e → Geral → Caminho XML para uma pasta "
+           "compartilhada que todas as estações alcancem pelo mesmo caminho, com permissão de leitura e gravação, e "
+           "copie para ela os XML já transmitidos."_s.arg(Arquivo);
+}
+
 void TqxMDFe::CarregarXmlMdfe(const QString &Chave)
 {
     const QString arquivo = CaminhoXmlMdfe(Chave);
     if (!QFileInfo::exists(arquivo))
-        throw Exception(u"XML do MDFe não encontrado em \"%1\"."_s.arg(arquivo));
+        throw Exception(TextoXmlAusente(arquivo));
     Componente().Manifestos().Clear();
     Componente().Manifestos().LoadFromFile(arquivo);
 }
@@ -815,9 +824,7 @@ bool TqxMDFe::RecuperarOutraChave(int CodMdfe, const QString &chave, QString &Me
     }
     const bool autorizado = TROZaZEDo::cStatConfirmado(Componente().WebServices().Consulta().cStat);
     if (autorizado && !QFileInfo::exists(CaminhoXmlMdfe(outra)))
-        Mensagem += kCrLfTransmitir
-            + u"O XML assinado da chave %1 não está em \"%2\": ele foi transmitido por outra estação ou programa."_s
-                  .arg(outra, CaminhoXmlMdfe(outra));
+        Mensagem += kCrLfTransmitir + TextoXmlAusente(CaminhoXmlMdfe(outra));
     return autorizado;
 }
 

@@ -201,6 +201,10 @@ public:
     // (Consequencia; may be empty), and what settles it (Pedido.OQueResolve).
     static QString TextoSemResposta(const TPedidoSaido &Pedido, const QString &Consequencia,
                                     const std::exception &Falha);
+    // The manifest's kept XML is missing at Arquivo: "XML do MDFe não encontrado em ...", why it
+    // is not in this workstation's XML folder and what to do (the setting "Caminho XML" naming a
+    // folder every workstation shares).
+    static QString TextoXmlAusente(const QString &Arquivo);
     // A failure of an exchange with the authority as the clerk reads it: the component's fixed
     // text of a time-out in our words.
     static QString TextoFalha(const std::exception &e);
@@ -297,7 +301,7 @@ private:
     // The manifest's XML-status row, or a new one; its codmdfe is CodMdfe either way.
     std::unique_ptr<TMdfeXml> ObterXmlMdfe(int CodMdfe);
     QString CaminhoXmlMdfe(const QString &Chave) const;
-    // Throws "XML do MDFe não encontrado em \"%s\"." when the file is missing.
+    // Throws TextoXmlAusente when the file is missing.
     void CarregarXmlMdfe(const QString &Chave);
     void PassarEtapa(const QString &etapa);
     QString CaminhoXmlEncerramento(const QString &Chave) const;

@@ -292,9 +292,7 @@ void TFListaMDFe::AplicaFiltros()
 
 void TFListaMDFe::RecarregaListaMDFe()
 {
-    DataSet *ds = DataSetDoGrid(*DGLista());
-    if (ds && ds->Active())
-        ds->Refresh();
+    cFuncoesModuloMDFe::LeListaDeNovo(DGLista()->GetDataSource());
 }
 
 void TFListaMDFe::cbPeriodoClick()
@@ -331,10 +329,7 @@ std::optional<TFListaMDFe::TManifestoEscolhido> TFListaMDFe::ManifestoEscolhido(
 
 bool TFListaMDFe::AgeNoMotor(const TManifestoEscolhido &Antes, const QString &Acao, const std::function<void()> &Age)
 {
-    const bool agiu = cFuncoesModuloMDFe::AgeAposResposta(DGLista()->GetDataSource(), Antes, {Acao, {}, Age, true});
-    if (!agiu)
-        RecarregaListaMDFe();
-    return agiu;
+    return cFuncoesModuloMDFe::AgeAposResposta(DGLista()->GetDataSource(), Antes, {Acao, {}, Age, true});
 }
 
 bool TFListaMDFe::ExigeEncerrado()

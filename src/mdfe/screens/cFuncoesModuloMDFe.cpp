@@ -570,6 +570,7 @@ void Excluir(DataSource *ListaChamada)
                 });
             if (!recusa.isEmpty()) {
                 excluiu = false;
+                LeListaDeNovo(ListaChamada);
                 ExibeAlerta(recusa, TTipoAlerta::TAPressioneESC);
             }
         };

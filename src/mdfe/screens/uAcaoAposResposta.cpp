@@ -4,6 +4,8 @@
 #include "dbDMMDFe.h"
 
 #include "Controller.MdfeXml.h"
+#include "db/DataSet.h"
+#include "db/DataSource.h"
 #include "db/Query.h"
 #include "db/TravaSessao.h"
 #include "motor/qxMDFe.h"
@@ -56,6 +58,13 @@ std::optional<TManifestoLido> LeManifesto(int CodMdfe)
     return m;
 }
 
+void LeListaDeNovo(DataSource *Lista)
+{
+    DataSet *lista = Lista ? Lista->GetDataSet() : nullptr;
+    if (lista && lista->Active())
+        lista->Refresh();
+}
+
 bool AgeAposResposta(DataSource *Lista, const TManifestoLido &Antes, const TAcaoAposResposta &Acao)
 {
     // Nothing waits for a person while the lock is held: what is told meanwhile (a failure too)
@@ -70,6 +79,7 @@ bool AgeAposResposta(DataSource *Lista, const TManifestoLido &Antes, const TAcao
         TqxMDFe::AguardarOutraEstacao(trava, Antes.Codigo, Acao.Acao, EsperaTravaMs, &TqxMDFe::JanelaDeEspera());
     if (espera != TEsperaTrava::Obtida) {
         libera();
+        LeListaDeNovo(Lista);
         ExibeAlerta(espera == TEsperaTrava::Desistencia ? TqxMDFe::TextoDesistencia() : TqxMDFe::TextoTravaOcupada(),
                     TTipoAlerta::TAPressioneESC);
         return false;
@@ -88,6 +98,7 @@ bool AgeAposResposta(DataSource *Lista, const TManifestoLido &Antes, const TAcao
                  "confira-o e tente de novo."_s.arg(Antes.Nome, Descricao(*agora));
     if (!recusa.isEmpty()) {
         libera();
+        LeListaDeNovo(Lista);
         ExibeAlerta(recusa, TTipoAlerta::TAPressioneESC);
         return false;
     }

@@ -48,9 +48,15 @@ struct TAcaoAposResposta
 // After the clerk answered about Antes: takes the manifest's lock as the transmission does,
 // reads the manifest again and runs Recusa again. Gone: told as the list tells it (Lista
 // reloaded; without one, that it no longer exists); refused: Recusa's text; another number,
-// series, status or key than the answer was about: what it is now. Then nothing acts and the
-// result is false. Otherwise Age runs, under the lock unless TravaPropria, and the result is
-// true. What is told, Age's messages and failures too, shows once the lock is given back.
+// series, status or key than the answer was about: what it is now. Then nothing acts, Lista is
+// read again (LeListaDeNovo) and the result is false. Otherwise Age runs, under the lock unless
+// TravaPropria, and the result is true. What is told, Age's messages and failures too, shows once
+// the lock is given back.
 bool AgeAposResposta(DataSource *Lista, const TManifestoLido &Antes, const TAcaoAposResposta &Acao);
+
+// The manifest list an action was refused on, read again so that it shows what another
+// workstation did meanwhile; the clerk's row stays chosen while it is there. Nothing for no list
+// or a closed one.
+void LeListaDeNovo(DataSource *Lista);
 
 } // namespace cFuncoesModuloMDFe

@@ -701,10 +701,19 @@ TEST_F(CicloMotorMDFe, RecusasSemEnvio)
                    "SEFAZ; o pedido de inclusão de condutor não foi enviado."_s.arg(chave));
     EXPECT_TRUE(Pedidos(u"MDFeRecepcaoEvento"_s).isEmpty());
 
+    // Transmitted from another workstation whose XML folder this one does not share: the file is not
+    // in this one's folder, and the clerk reads why and what to do.
     QFile::remove(ArquivoMdfe(Chave(k.codmdfe)));
     Executa(u"UPDATE mdfe SET nsequenciaenvento = 0 WHERE codmdfe = %1"_s.arg(k.codmdfe));
-    EXPECT_EQ(mensagemDe([&] { Motor()->IncluirCondutor(k.codmdfe, u"MARIA"_s, u"52998224725"_s, msg); }),
-              u"XML do MDFe não encontrado em \"%1\"."_s.arg(ArquivoMdfe(Chave(k.codmdfe))));
+    const QString ausente =
+        u"XML do MDFe não encontrado em \"%1\".\r\nEle não está na pasta de XML desta estação: o MDF-e foi "
+        "transmitido por outra estação (ou outro programa), ou a pasta não é compartilhada entre as estações. "
+        "Aponte Configurações → Gerais → Parâmetros do Sistema → MDF-e → Geral → Caminho XML para uma pasta "
+        "compartilhada que todas as estações alcancem pelo mesmo caminho, com permissão de leitura e gravação, e "
+        "copie para ela os XML já transmitidos."_s.arg(ArquivoMdfe(Chave(k.codmdfe)));
+    EXPECT_EQ(mensagemDe([&] { Motor()->IncluirCondutor(k.codmdfe, u"MARIA"_s, u"52998224725"_s, msg); }), ausente);
+    EXPECT_EQ(mensagemDe([&] { Motor()->Cancelar(k.codmdfe, u"Justificativa longa o bastante"_s, msg); }), ausente);
+    EXPECT_TRUE(Pedidos(u"MDFeRecepcaoEvento"_s).isEmpty());
 }
 
 namespace {

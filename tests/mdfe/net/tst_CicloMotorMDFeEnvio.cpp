@@ -422,9 +422,7 @@ TEST_F(CicloEnvioMDFe, Duplicidade539ConsultaAChaveNomeada)
             const QByteArray arquivo = LerArquivoMotor(ArquivoMdfe(autorizada));
             EXPECT_EQ(ErrosXsd(arquivo, PastaSchemasMDFe() + u"/procMDFe_v3.00.xsd"_s), QString());
         } else {
-            EXPECT_EQ(msg,
-                      u"Autorizado o uso do MDF-e\r\nO XML assinado da chave %1 não está em \"%2\": ele foi "
-                      "transmitido por outra estação ou programa."_s.arg(autorizada, ArquivoMdfe(autorizada)));
+            EXPECT_EQ(msg, u"Autorizado o uso do MDF-e\r\n"_s + TqxMDFe::TextoXmlAusente(ArquivoMdfe(autorizada)));
         }
         // Sent again: the situation answers, nothing is built.
         EXPECT_TRUE(Motor()->Transmitir(k.codmdfe, msg)) << msg.toStdString();

@@ -114,7 +114,7 @@ TEST_F(ImpressaoMotorMDFe, ImprimirMarcaPeloStatus)
 
     ASSERT_TRUE(QFile::remove(ArquivoMdfe()));
     EXPECT_FALSE(Motor()->Imprimir(k.codmdfe, msg));
-    EXPECT_EQ(msg, u"XML do MDFe não encontrado em \"%1\"."_s.arg(ArquivoMdfe()));
+    EXPECT_EQ(msg, TqxMDFe::TextoXmlAusente(ArquivoMdfe()));
 
     Executa(u"UPDATE xmlmdfe SET idmdfe = '  ' WHERE codmdfe = %1"_s.arg(k.codmdfe));
     EXPECT_FALSE(Motor()->Imprimir(k.codmdfe, msg));

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -80,6 +81,24 @@ protected:
             EXPECT_TRUE(q.Locate(u"codmdfe"_s, codmdfe));
         }
         return &cFuncoesModuloMDFe::DM().DSListaMDFe;
+    }
+    // The list's rows as "number status" in number order, and the same from the stored rows: equal
+    // once the list was read again.
+    static QString NaLista()
+    {
+        DataSet &q = cFuncoesModuloMDFe::DM().QListaMDFe;
+        QMap<int, QString> linhas;
+        for (int i = 0; i < q.RecordCount(); ++i) {
+            const int numero = q.ValorNaLinha(i, q.FieldByName(u"numerodfe"_s).Index()).toInt();
+            linhas[numero] =
+                u"%1 %2"_s.arg(numero).arg(q.ValorNaLinha(i, q.FieldByName(u"status"_s).Index()).toString());
+        }
+        return linhas.values().join(u',');
+    }
+    QString NoBanco()
+    {
+        return Valor(u"select string_agg(m.numerodfe || ' ' || coalesce(x.status, ''), ',' order by m.numerodfe) "
+                     u"from mdfe m left join xmlmdfe x on x.codmdfe = m.codmdfe"_s);
     }
     int Linhas(const QString &tabela, int codmdfe)
     {
@@ -321,6 +340,7 @@ TEST_F(ModuloMDFeTest, ExcluirDepoisDaPerguntaLeDeNovoSobATrava)
         cFuncoesModuloMDFe::Excluir(Lista(cod));
         transmitindo.reset();
         EXPECT_EQ(respondedor.Textos(), (QStringList{u"Deseja Excluir O Registro Selecionado?"_s, c.mensagem}));
+        EXPECT_EQ(NaLista(), NoBanco());
         EXPECT_EQ(Linhas(u"mdfe"_s, cod), c.excluido ? 0 : 1);
         EXPECT_EQ(Inteiro(u"select count(*) from historicoregistro where modulo = 'MDFe'"_s), 0);
         if (!c.excluido) {
@@ -384,7 +404,8 @@ TEST_F(ModuloMDFeTest, ExcluirNaoDeixaBuracoComOutroNovoNoMeio)
                     break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-            q.exec(u"insert into mdfe (codmodeloserie, numerodfe) values (%1, 4)"_s.arg(modelo));
+            q.exec(
+                u"insert into mdfe (codmodeloserie, numerodfe, datahoraemissao) values (%1, 4, now())"_s.arg(modelo));
             q.exec(u"commit"_s);
         });
         travado.wait();
@@ -397,6 +418,7 @@ TEST_F(ModuloMDFeTest, ExcluirNaoDeixaBuracoComOutroNovoNoMeio)
         respondedor.Textos(),
         (QStringList{u"Deseja Excluir O Registro Selecionado?"_s, u"Apenas o Último MDF-e Pode Ser Excluído!"_s}));
     EXPECT_EQ(Linhas(u"mdfe"_s, cod), 1);
+    EXPECT_EQ(NaLista(), NoBanco());
     EXPECT_EQ(Valor(u"select string_agg(numerodfe::text, ',' order by numerodfe) from mdfe"_s), u"2,3,4"_s);
     EXPECT_EQ(Inteiro(u"select count(*) from historicoregistro where modulo = 'MDFe'"_s), 0);
     EXPECT_EQ(cFuncoesModuloMDFe::ProximoNumeroMDFe(m_modelo), 5);

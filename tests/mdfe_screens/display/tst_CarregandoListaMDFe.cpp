@@ -1,5 +1,6 @@
 #include "../../mdfe/net/MotorMDFeFixture.h"
 
+#include "UCadastroMDFe.h"
 #include "UListaMDFe.h"
 #include "UValidacaoMDFe.h"
 #include "cFuncoesModuloMDFe.h"
@@ -261,6 +262,59 @@ TEST_F(CarregandoListaMDFe, EsperaPorOutraEstacaoNaTelaSobreALista)
     EXPECT_TRUE(m_respondedor.Textos().join(u"\n"_s).contains(TqxMDFe::TextoDesistencia()))
         << m_respondedor.Textos().join(u" | "_s).toStdString();
     EXPECT_EQ(JanelaCarregando(), nullptr);
+}
+
+// The manifest register, opened from the list with a record being edited, under the display's
+// window manager: its close (as a taskbar asks it, and Alt+F4 where the manager binds it) reaches
+// the register's own exit, which asks about the typed data; "Não" keeps it open.
+TEST_F(CarregandoListaMDFe, CadastroFechaPeloGerenciadorComAPerguntaDaSaida)
+{
+    constexpr quint32 kXkAltL = 0xffe9; // XK_Alt_L
+    constexpr quint32 kXkF4 = 0xffc1;   // XK_F4
+    const QString pergunta = u"Deseja sair sem salvar as informações digitadas?"_s;
+    const bool icewm = qgetenv("PANDRIVEL_TEST_GERENCIADOR") == "icewm";
+    cFuncoesCadastroMDFe::Registra();
+    bool abriu = false;
+    int perguntas = 0;
+    bool sai = false;
+    ASSERT_NO_FATAL_FAILURE(PelaLista([&](TFListaMDFe &l) {
+        TNaJanelaModal cadastro(m_tela, u"FCadastroMDFe"_s, [&](QWidget &w) {
+            abriu = true;
+            auto &tela = *qobject_cast<TTelaPadrao *>(&w);
+            const QString titulo = tela.windowTitle();
+            m_respondedor.AoPerguntar([&](const PerguntaAlerta &p) {
+                if (p.texto == pergunta)
+                    ++perguntas;
+                return sai;
+            });
+            EXPECT_TRUE(m_tela.OfereceFechar(titulo)) << "o gerenciador não oferece fechar o cadastro";
+            // As a taskbar asks it: the register answers with its question, and stays.
+            ASSERT_TRUE(m_tela.PedeFechar(titulo));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return perguntas == 1; }, 5000))
+                << "o pedido de fechar do gerenciador não chegou à saída do cadastro";
+            EXPECT_TRUE(tela.isVisible());
+            // Then the manager's key (icewm's Alt+F4; openbox here binds no key), "Sim" to the
+            // question.
+            sai = true;
+            if (icewm) {
+                tela.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&tela));
+                ASSERT_TRUE(m_tela.Teclas({kXkAltL, kXkF4}));
+            } else {
+                ASSERT_TRUE(m_tela.PedeFechar(titulo));
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !tela.isVisible(); }, 5000))
+                << (icewm ? "Alt+F4 não fechou o cadastro" : "o pedido de fechar não fechou o cadastro");
+            EXPECT_EQ(perguntas, 2);
+            m_respondedor.AoPerguntar([](const PerguntaAlerta &) { return true; });
+            if (tela.isVisible())
+                tela.Fecha();
+        });
+        l.BtnAlterar()->click();
+    }));
+    EXPECT_TRUE(abriu) << "o cadastro do MDF-e não apareceu na tela: "
+                       << m_respondedor.Textos().join(u" | "_s).toStdString();
+    cFuncoesModuloMDFe::RegistraCadastro({});
 }
 
 INSTANTIATE_TEST_SUITE_P(

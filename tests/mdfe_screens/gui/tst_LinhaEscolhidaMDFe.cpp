@@ -429,6 +429,17 @@ TEST_F(LinhaEscolhidaMDFe, AcaoDepoisDaRespostaLeOManifestoDeNovo)
                                 u"2 NF-e e 0 CT-e. Nada foi desvinculado; confira-os e tente de novo."_s.arg(nome)};
          },
          u"2"_s},
+        {"Liberar documentos do manifesto autorizado",
+         [this](TFListaMDFe &t, int cod) {
+             m_respondedor.AoPerguntar([this, cod](const PerguntaAlerta &p) {
+                 if (p.tipo == TTipoAlerta::TASimNao)
+                     Empresa().Executa(u"insert into xmlmdfe (codmdfe, status) values (%1, 'Autorizado')"_s.arg(cod));
+                 return p.tipo == TTipoAlerta::TASimNao;
+             });
+             t.LiberarDocumentos1->trigger();
+         },
+         [&] { return QStringList{u"Só é possível liberar documentos de MDF-e em rascunho ou cancelado."_s}; },
+         u"1"_s},
         {"Liberar documentos do manifesto excluído",
          [this](TFListaMDFe &t, int cod) {
              m_respondedor.AoPerguntar([this, cod](const PerguntaAlerta &p) {
@@ -515,6 +526,113 @@ TEST_F(LinhaEscolhidaMDFe, AcaoDepoisDaRespostaLeOManifestoDeNovo)
             EXPECT_TRUE(acao.startsWith(u"Validar"_s) || acao.startsWith(u"AjustarDefaultsHeader"_s))
                 << acao.toStdString();
         EXPECT_EQ(Empresa().Valor(u"select count(*) from nfemdfe where codmdfe = %1"_s.arg(escolhido)), c.nfe);
+        // The list shows the manifest as the other workstation left it.
+        const QString agora = Empresa().Valor(
+            u"select m.numerodfe || ' ' || coalesce(x.status, '') from mdfe m left join xmlmdfe x on x.codxmlmdfe = "
+            u"(select max(codxmlmdfe) from xmlmdfe where codmdfe = m.codmdfe) where m.codmdfe = %1"_s.arg(escolhido));
+        DataSet &lista = cFuncoesModuloMDFe::DM().QListaMDFe;
+        if (!agora.isEmpty() && lista.Locate(u"codmdfe"_s, escolhido)) {
+            EXPECT_EQ(
+                u"%1 %2"_s.arg(lista.FieldByName(u"numerodfe"_s).AsString(), lista.FieldByName(u"status"_s).AsString()),
+                agora);
+        } else {
+            EXPECT_TRUE(agora.isEmpty()) << "a lista não tem o manifesto";
+        }
+    }
+}
+
+// Another workstation deletes the row chosen in a search: the first confirmation tells it and the
+// next ones, however given, ask for a row instead of taking the one left under the cursor; a click
+// makes a choice again.
+TEST_F(LinhaEscolhidaMDFe, PesquisaSemEscolhaPedeUmaLinhaAQualquerConfirmacao)
+{
+    const QString foi = u"O registro código %1 não está mais na lista: outra estação o excluiu ou o alterou. A lista "
+                        u"foi lida de novo.\r\nSelecione um registro na lista."_s;
+    const QString selecione = u"Selecione um registro na lista."_s;
+    const struct
+    {
+        const char *modo;
+        std::function<void(TFPesquisaPadrao &)> confirma;
+    } modos[] = {
+        {"Confirmar", [](TFPesquisaPadrao &p) { p.BtnConfirma()->click(); }},
+        {"Enter", [](TFPesquisaPadrao &p) { QTest::keyClick(p.DGLista(), Qt::Key_Return); }},
+        {"F9", [](TFPesquisaPadrao &p) { QTest::keyClick(p.DGLista(), Qt::Key_F9); }},
+    };
+    // The search's three rows, the middle one chosen and deleted by another workstation (its key in
+    // `apagado`, the last row's in `vizinho`); `depois` runs on the search after the clerk was asked
+    // for a row.
+    struct Pesquisada
+    {
+        int apagado = 0, vizinho = 0;
+        QStringList textos;
+    };
+    const auto naPesquisa = [this](const QString &nome, const QString &tabela, const QString &campo,
+                                   const std::function<void(TFPesquisaPadrao &)> &confirma,
+                                   const std::function<void(TFPesquisaPadrao &)> &depois, Pesquisada &r) {
+        NoModalMDFe(nome, [=, this, &r](QWidget &w) {
+            auto &pesquisa = *qobject_cast<TFPesquisaPadrao *>(&w);
+            DataSet &q = *pesquisa.DSPesquisa()->GetDataSet();
+            ASSERT_EQ(q.RecordCount(), 3);
+            q.SetRecNo(3);
+            r.vizinho = q.FieldByName(campo).AsInteger();
+            q.SetRecNo(2);
+            const int apagado = r.apagado = q.FieldByName(campo).AsInteger();
+            Empresa().Executa(
+                u"delete from nfemdfe where codmdfe = %1; delete from %2 where %3 = %1"_s.arg(apagado).arg(tabela,
+                                                                                                           campo));
+            const qsizetype antes = m_respondedor.Textos().size();
+            for (int i = 0; i < 3 && pesquisa.isVisible(); ++i)
+                confirma(pesquisa);
+            r.textos = m_respondedor.Textos().mid(antes);
+            ASSERT_TRUE(pesquisa.isVisible());
+            EXPECT_EQ(pesquisa.codigo, 0);
+            if (depois)
+                depois(pesquisa);
+        });
+    };
+    // The clerk clicks the row under the cursor and confirms.
+    const auto clica = [](const std::function<void(TFPesquisaPadrao &)> &confirma) {
+        return [confirma](TFPesquisaPadrao &p) {
+            p.DGLista()->setCurrentIndex(p.DGLista()->model()->index(1, 1));
+            confirma(p);
+        };
+    };
+    Empresa().Executa(u"update configuracaomdfe set ultcodmodeloseriemdfe = %1"_s.arg(m_modelo));
+    for (const auto &m : modos) {
+        for (const bool escolhe : {false, true}) {
+            SCOPED_TRACE(std::string(m.modo) + (escolhe ? " e clique" : ""));
+            const int manifesto = TresManifestos(4730);
+            Escolhe(*m_tela, manifesto);
+            Empresa().Executa(u"insert into condutormdfe (nomecondutor, cpfcondutor) values ('Ana Souza', "
+                              u"'11144477735'), ('Bruno Reis', '52998224725'), ('Carla Dias', '39053344705')"_s);
+            m_motor = {};
+            Pesquisada r;
+            naPesquisa(u"FPesquisaCondutorMDFE"_s, u"condutormdfe"_s, u"codcondutor"_s, m.confirma,
+                       escolhe ? clica(m.confirma) : std::function<void(TFPesquisaPadrao &)>{}, r);
+            const qsizetype antes = m_respondedor.Textos().size();
+            m_tela->AdicionarCondutor1->trigger();
+            EXPECT_EQ(r.textos, (QStringList{foi.arg(r.apagado), selecione, selecione}));
+            const QStringList incluidos = m_motor.acoes.filter(u"IncluirCondutor"_s);
+            if (escolhe) {
+                const QString vizinho = Empresa().Valor(
+                    u"select nomecondutor || ' ' || cpfcondutor from condutormdfe where codcondutor = %1"_s.arg(
+                        r.vizinho));
+                EXPECT_EQ(incluidos, QStringList{u"IncluirCondutor %1 %2"_s.arg(manifesto).arg(vizinho)});
+            } else {
+                EXPECT_TRUE(incluidos.isEmpty()) << incluidos.join(u'|').toStdString();
+                EXPECT_EQ(m_respondedor.Textos().mid(antes).last(), u"Condutor não selecionado."_s);
+            }
+
+            // The manifest search: the list stays on its manifest, or goes to the one clicked.
+            const int primeiro = Codigos().first();
+            Escolhe(*m_tela, primeiro);
+            naPesquisa(u"FPesquisaMDFe"_s, u"mdfe"_s, u"codmdfe"_s, m.confirma,
+                       escolhe ? clica(m.confirma) : std::function<void(TFPesquisaPadrao &)>{}, r);
+            m_tela->BtnPesquisa()->click();
+            ASSERT_NE(r.vizinho, primeiro);
+            EXPECT_EQ(r.textos, (QStringList{foi.arg(r.apagado), selecione, selecione}));
+            EXPECT_EQ(m_tela->CodMdfeSelecionado(), escolhe ? r.vizinho : primeiro);
+        }
     }
 }
 

@@ -317,9 +317,10 @@ TEST_F(ComportamentoTelas, DialogoReabreOndeAbriu)
     }
 }
 
-// "Cadastro Cidade" showed a close button that did nothing: a register's title bar offers no
-// close and no system menu, and the window manager's close leaves it open.
-TEST_F(ComportamentoTelas, CadastroSemFecharNaBarraDeTitulo)
+// A register has no close button of its own and no system menu, but its title bar offers the
+// close function: some window managers offer no close at all (neither a button nor Alt+F4)
+// without it, and the window manager's close runs the screen's own exit.
+TEST_F(ComportamentoTelas, CadastroFechaPeloGerenciadorPelaPropriaSaida)
 {
     using namespace DicaBarraTitulo;
     // Whether the base screen's own exit closes it: Sair does; the base Cancelar only takes the
@@ -332,9 +333,9 @@ TEST_F(ComportamentoTelas, CadastroSemFecharNaBarraDeTitulo)
         ASSERT_TRUE(MostraAtiva(*tela));
         const Qt::WindowFlags flags = tela->windowFlags();
         EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint));
-        const std::optional<TDicasBarraTitulo> dicas = DicasBarraTitulo(flags, false);
+        const std::optional<TDicasBarraTitulo> dicas = DicasDaJanela(*tela);
         ASSERT_TRUE(dicas.has_value()) << tela->objectName().toStdString();
-        EXPECT_EQ(dicas->funcoes & FuncFecha, 0u);
+        EXPECT_EQ(dicas->funcoes & FuncFecha, FuncFecha);
         EXPECT_EQ(dicas->decoracoes & DecMenu, 0u);
         EXPECT_TRUE(dicas->decoracoes & DecTitulo);
 
@@ -349,8 +350,9 @@ TEST_F(ComportamentoTelas, CadastroSemFecharNaBarraDeTitulo)
     }
 }
 
-// What a window manager is told of a title bar: only the buttons the flags ask for.
-TEST(BarraTitulo, SoOsBotoesPedidos)
+// What a window manager is told of a title bar: the buttons the flags ask for, and the close
+// function unless the window turns every close request down.
+TEST(BarraTitulo, SoOsBotoesPedidosEOFecharDaPropriaSaida)
 {
     using namespace DicaBarraTitulo;
     struct Caso
@@ -358,26 +360,34 @@ TEST(BarraTitulo, SoOsBotoesPedidos)
         const char *nome;
         Qt::WindowFlags flags;
         bool fixo;
+        bool fechavel;
         std::optional<TDicasBarraTitulo> esperado;
     };
     const Qt::WindowFlags semBotoes = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     const std::vector<Caso> casos{
-        {"cadastro", Qt::Tool | semBotoes, false,
-         TDicasBarraTitulo{FuncMove | FuncRedimensiona, DecBorda | DecTitulo | DecAlca}},
-        {"copiaFixa", Qt::Dialog | semBotoes, true, TDicasBarraTitulo{FuncMove, DecBorda | DecTitulo}},
-        {"comMenuEFechar", Qt::Dialog | semBotoes | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint, true,
+        {"cadastro", Qt::Tool | semBotoes, false, true,
+         TDicasBarraTitulo{FuncMove | FuncRedimensiona | FuncFecha, DecBorda | DecTitulo | DecAlca}},
+        {"copiaFixa", Qt::Dialog | semBotoes, true, false, TDicasBarraTitulo{FuncMove, DecBorda | DecTitulo}},
+        {"comMenuEFechar", Qt::Dialog | semBotoes | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint, true, true,
          TDicasBarraTitulo{FuncMove | FuncFecha, DecBorda | DecTitulo | DecMenu}},
-        {"minimizar", Qt::Window | semBotoes | Qt::WindowMinimizeButtonHint, true,
-         TDicasBarraTitulo{FuncMove | FuncMinimiza, DecBorda | DecTitulo | DecMinimiza}},
+        {"minimizar", Qt::Window | semBotoes | Qt::WindowMinimizeButtonHint, true, true,
+         TDicasBarraTitulo{FuncMove | FuncMinimiza | FuncFecha, DecBorda | DecTitulo | DecMinimiza}},
         // Left to Qt, which gives these their menu and close button.
-        {"janelaPadrao", Qt::Dialog | Qt::Tool, false, std::nullopt},
+        {"janelaPadrao", Qt::Dialog | Qt::Tool, false, true, std::nullopt},
         {"principal", Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint, false,
-         std::nullopt},
-        {"semMoldura", Qt::Dialog | semBotoes | Qt::FramelessWindowHint, false, std::nullopt},
-        {"semTitulo", Qt::Dialog | Qt::CustomizeWindowHint, false, std::nullopt},
-        {"popup", Qt::Popup | semBotoes, false, std::nullopt},
+         true, std::nullopt},
+        {"semMoldura", Qt::Dialog | semBotoes | Qt::FramelessWindowHint, false, true, std::nullopt},
+        {"semTitulo", Qt::Dialog | Qt::CustomizeWindowHint, false, true, std::nullopt},
+        {"popup", Qt::Popup | semBotoes, false, true, std::nullopt},
     };
     for (const Caso &c : casos)
-        EXPECT_EQ(DicasBarraTitulo(c.flags, c.fixo), c.esperado) << c.nome;
+        EXPECT_EQ(DicasBarraTitulo(c.flags, c.fixo, c.fechavel), c.esperado) << c.nome;
+
+    // The window's own: its flags, its fixed size, and whether it turns the close down.
+    QDialog copia(nullptr, Qt::Dialog | semBotoes);
+    copia.setFixedSize(380, 120);
+    EXPECT_EQ(DicasDaJanela(copia), (TDicasBarraTitulo{FuncMove | FuncFecha, DecBorda | DecTitulo}));
+    RecusaPedidoFechar(copia);
+    EXPECT_EQ(DicasDaJanela(copia), (TDicasBarraTitulo{FuncMove, DecBorda | DecTitulo}));
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "uAtualizacao.h"
 #include "uBackup.h"
 #include "uGeometriaJanela.h"
+#include "uGerenciadorJanelas.h"
 
 #include "BancoTeste.h"
 #include "ConsultaTeste.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -299,6 +301,7 @@ TEST_F(BackupTest, JanelaPintadaECentradaEnquantoCopia)
     QRect geometria;
     QMargins moldura;
     Qt::WindowFlags flags;
+    std::optional<TDicasBarraTitulo> dicas;
     const QWindow *dona = nullptr;
     bool copiaDuranteODump = true;
     QTimer vigia;
@@ -314,6 +317,7 @@ TEST_F(BackupTest, JanelaPintadaECentradaEnquantoCopia)
         geometria = janela->geometry();
         moldura = MolduraJanela(*janela);
         flags = janela->windowFlags();
+        dicas = DicasDaJanela(*janela);
         dona = janela->windowHandle()->transientParent();
         copiaDuranteODump = QFile::exists(Copia());
         LiberaPgDump();
@@ -341,6 +345,9 @@ TEST_F(BackupTest, JanelaPintadaECentradaEnquantoCopia)
     EXPECT_EQ(geometria.marginsAdded(moldura).center(), area.center()) << moldura.top();
     EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint));
     EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    // The copy turns every close down: the window manager offers none.
+    ASSERT_TRUE(dicas.has_value());
+    EXPECT_EQ(dicas->funcoes & DicaBarraTitulo::FuncFecha, 0u);
     EXPECT_EQ(dona, faixa.windowHandle()) << "kept above the window it was opened over";
 
     EXPECT_EQ(JanelaCopia(), nullptr);

@@ -9,11 +9,13 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -226,6 +228,11 @@ QImage TTelaReal::Pixels(const QRect &area)
 
 bool TTelaReal::Tecla(quint32 keysym)
 {
+    return Teclas({keysym});
+}
+
+bool TTelaReal::Teclas(std::initializer_list<quint32> keysyms)
+{
     const std::lock_guard trava(m_mutex);
     if (!m_conexao)
         return false;
@@ -237,20 +244,72 @@ bool TTelaReal::Tecla(quint32 keysym)
         return false;
     const xcb_keysym_t *simbolos = xcb_get_keyboard_mapping_keysyms(mapa.get());
     const int total = xcb_get_keyboard_mapping_keysyms_length(mapa.get());
-    for (int i = 0; i < total; ++i) {
-        if (simbolos[i] != keysym)
-            continue;
-        const auto tecla = static_cast<uint8_t>(setup->min_keycode + i / mapa->keysyms_per_keycode);
-        for (const uint8_t tipo : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
-            const Resposta<xcb_generic_error_t> erro(xcb_request_check(
-                m_conexao, xcb_test_fake_input_checked(m_conexao, tipo, tecla, XCB_CURRENT_TIME, XCB_WINDOW_NONE,
-                                                       0, 0, 0)));
-            if (erro)
-                return false;
-        }
-        return true;
+    std::vector<uint8_t> teclas;
+    for (const quint32 keysym : keysyms) {
+        int i = 0;
+        while (i < total && simbolos[i] != keysym)
+            ++i;
+        if (i == total)
+            return false;
+        teclas.push_back(static_cast<uint8_t>(setup->min_keycode + i / mapa->keysyms_per_keycode));
     }
-    return false;
+    const auto envia = [&](uint8_t tipo, uint8_t tecla) {
+        const Resposta<xcb_generic_error_t> erro(xcb_request_check(
+            m_conexao,
+            xcb_test_fake_input_checked(m_conexao, tipo, tecla, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0)));
+        return !erro;
+    };
+    bool ok = true;
+    for (const uint8_t tecla : teclas)
+        ok = envia(XCB_KEY_PRESS, tecla) && ok;
+    for (auto it = teclas.rbegin(); it != teclas.rend(); ++it)
+        ok = envia(XCB_KEY_RELEASE, *it) && ok;
+    return ok;
+}
+
+bool TTelaReal::PedeFechar(const QString &titulo)
+{
+    const std::lock_guard trava(m_mutex);
+    if (!m_conexao)
+        return false;
+    xcb_window_t topo = XCB_WINDOW_NONE;
+    xcb_window_t propria = XCB_WINDOW_NONE;
+    if (Procura(m_raiz, titulo, 0, &topo, &propria).isNull())
+        return false;
+    xcb_client_message_event_t pedido{};
+    pedido.response_type = XCB_CLIENT_MESSAGE;
+    pedido.format = 32;
+    pedido.window = propria;
+    pedido.type = Atomo("_NET_CLOSE_WINDOW");
+    // No time stamp; asked by a pager, on the user's behalf.
+    pedido.data.data32[0] = XCB_CURRENT_TIME;
+    pedido.data.data32[1] = 2;
+    const Resposta<xcb_generic_error_t> erro(xcb_request_check(
+        m_conexao,
+        xcb_send_event_checked(m_conexao, 0, m_raiz,
+                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                               reinterpret_cast<const char *>(&pedido))));
+    return !erro;
+}
+
+bool TTelaReal::OfereceFechar(const QString &titulo)
+{
+    const std::lock_guard trava(m_mutex);
+    if (!m_conexao)
+        return false;
+    xcb_window_t topo = XCB_WINDOW_NONE;
+    xcb_window_t propria = XCB_WINDOW_NONE;
+    if (Procura(m_raiz, titulo, 0, &topo, &propria).isNull())
+        return false;
+    const xcb_atom_t fechar = Atomo("_NET_WM_ACTION_CLOSE");
+    const Resposta<xcb_get_property_reply_t> r(xcb_get_property_reply(
+        m_conexao, xcb_get_property(m_conexao, 0, propria, Atomo("_NET_WM_ALLOWED_ACTIONS"), XCB_ATOM_ATOM, 0, 64),
+        nullptr));
+    if (!r)
+        return false;
+    const auto *acoes = static_cast<const xcb_atom_t *>(xcb_get_property_value(r.get()));
+    const int quantas = xcb_get_property_value_length(r.get()) / int(sizeof(xcb_atom_t));
+    return std::find(acoes, acoes + quantas, fechar) != acoes + quantas;
 }
 
 quint32 TTelaReal::Cobre(quint32 janela, const QRect &area)

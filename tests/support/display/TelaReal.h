@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <initializer_list>
 #include <mutex>
 #include <thread>
 
@@ -47,6 +48,15 @@ public:
     // Types the key of that keysym (X11/keysymdef.h) through the server, as the keyboard does:
     // the window with the input focus gets it. False when the server has no such key or refuses.
     bool Tecla(quint32 keysym);
+    // Types the keys together (pressed in order, released the other way round), as Alt+F4 is.
+    bool Teclas(std::initializer_list<quint32> keysyms);
+    // Asks the window manager to close the window of that title as a pager or a taskbar does
+    // (_NET_CLOSE_WINDOW); the manager closes it only where it offers the window a close. False
+    // when no such window is mapped or the server refuses.
+    bool PedeFechar(const QString &titulo);
+    // Whether the window manager offers to close the window of that title (_NET_WM_ACTION_CLOSE
+    // among the actions it allows it, _NET_WM_ALLOWED_ACTIONS).
+    bool OfereceFechar(const QString &titulo);
     // Covers `area` (in the window's own coordinates) of the X window `janela` with a white child
     // window of this connection's, which the program neither knows nor paints: what the program
     // paints there does not reach the screen until Descobre. 0 when the server refuses.
