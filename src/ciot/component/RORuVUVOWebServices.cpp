@@ -632,7 +632,7 @@ bool TCIOTEnviar::TratarResposta()
         Msg = retorno.RetEnvio().Mensagem;
         return false;
     }
-    // The readers decode each field's references once; the text goes in as it came.
+    // The exchange's reader decoded the texts; the field readers decode what XML escapes once more.
     retorno.Leitor().Arquivo = RetWS;
     retorno.LerXml();
 
