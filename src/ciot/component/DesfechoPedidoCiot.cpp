@@ -307,7 +307,9 @@ TLeituraCiot LerSoap(const QString &corpo, int status, const TRespostaEsperadaCi
     // Up to the root; a document type declaration is never read (nor anything it declares).
     while (!x.atEnd() && x.readNext() != QXmlStreamReader::StartElement) {
         if (x.tokenType() == QXmlStreamReader::DTD) {
-            porque = TPorqueIlegivel::Dtd;
+            // Told as such when it stands before an envelope; a page's (HTML) is another format.
+            if (x.dtdName().endsWith(u"Envelope"_s))
+                porque = TPorqueIlegivel::Dtd;
             return lida;
         }
     }

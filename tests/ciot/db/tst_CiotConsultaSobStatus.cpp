@@ -142,3 +142,34 @@ INSTANTIATE_TEST_SUITE_P(Tabela, CiotConsultaSobStatus, ::testing::ValuesIn(Caso
                          });
 
 } // namespace
+
+namespace {
+class CiotMotivoDoProvedor : public BancoCiotRotasOperacao
+{ };
+
+// Pamcard refuses a cancellation in words of its own: written with named references, or in
+// ISO-8859-1 as its head declares. The clerk reads them, and the row keeps them, as Pamcard wrote
+// them.
+TEST_F(CiotMotivoDoProvedor, RecusaComAcentosLidaEGuardadaComoOProvedorEscreveu)
+{
+    ConfiguraRotaOperacao(TRotaOperacao::Pamcard);
+    TCiotResultado gerado;
+    ASSERT_TRUE(TqxCiot(0).Gerar(DadosOperacao(), gerado)) << gerado.Mensagem.toStdString();
+    TRespostaFalsa latin1 = TPamcardFalso::Retorno(
+        {{u"mensagem.codigo"_s, u"9"_s}, {u"mensagem.descricao"_s, u"Operação não permitida agora"_s}});
+    latin1.Corpo = QString::fromUtf8(latin1.Corpo).replace(u"UTF-8"_s, u"ISO-8859-1"_s).toLatin1();
+    latin1.ContentType = "text/xml; charset=ISO-8859-1";
+    const TRespostaFalsa referencias = TPamcardFalso::Retorno(
+        {{u"mensagem.codigo"_s, u"9"_s}, {u"mensagem.descricao"_s, u"Opera&ccedil;&atilde;o n&amp;atilde;o permitida agora"_s}});
+    for (const TRespostaFalsa &recusa : {referencias, latin1}) {
+        SCOPED_TRACE(recusa.ContentType.toStdString());
+        m_pamcard.Enfileirar(recusa);
+        TCiotResultado r;
+        EXPECT_FALSE(TqxCiot(0).Cancelar(u"MDFe"_s, m_mdfe.codmdfe, gerado.Numero, u"Frete desfeito"_s, r));
+        EXPECT_TRUE(r.Mensagem.contains(u"Operação não permitida agora"_s)) << r.Mensagem.toStdString();
+        EXPECT_EQ(Valor(u"SELECT status FROM ciot"_s), u"Gerado"_s);
+        EXPECT_TRUE(Valor(u"SELECT mensagem_retorno FROM ciot"_s).contains(u"Operação não permitida agora"_s))
+            << Valor(u"SELECT mensagem_retorno FROM ciot"_s).toStdString();
+    }
+}
+} // namespace

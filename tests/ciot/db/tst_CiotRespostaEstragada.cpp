@@ -193,12 +193,17 @@ protected:
                                       + "Response>");
     }
 
-    // Why the answer was not read, as the detail of the text says it.
-    static void ConfereDetalhe(TEstrago estrago, const QString &detalhe)
+    // Why the answer was not read, as the detail of the text says it; the agency's text of a 5xx
+    // status first, whatever the body.
+    static void ConfereDetalhe(TRotaOperacao rota, TEstrago estrago, const QString &detalhe)
     {
         EXPECT_FALSE(detalhe.trimmed().isEmpty());
+        const bool de502 = estrago == TEstrago::Gateway502 || estrago == TEstrago::JsonGateway502;
+        const QString antes = rota == TRotaOperacao::Agencia && de502
+            ? u"HTTP 502 (erro do servidor ANTT): Bad Gateway\r\n"_s
+            : QString();
         const auto comeca = [&](const QString &inicio) {
-            EXPECT_TRUE(detalhe.startsWith(inicio)) << detalhe.toStdString();
+            EXPECT_TRUE(detalhe.startsWith(antes + inicio)) << detalhe.toStdString();
         };
         switch (estrago) {
         case TEstrago::Cortada: comeca(u"HTTP 200: a resposta veio cortada."_s); break;
@@ -271,7 +276,7 @@ TEST_P(CiotRespostaEstragada, DizOQueSaiuEOProximoPassoAcertaSemNovaDeclaracao)
         const QString texto = TextoEsperado(numero);
         EXPECT_FALSE(feito);
         EXPECT_TRUE(r.Mensagem.startsWith(texto)) << r.Mensagem.toStdString();
-        ConfereDetalhe(c.estrago, r.Mensagem.mid(texto.size()));
+        ConfereDetalhe(c.rota, c.estrago, r.Mensagem.mid(texto.size()));
         EXPECT_FALSE(r.Mensagem.contains(u"recebeu o pedido"_s)) << r.Mensagem.toStdString();
         // The row as the request found it: a generation's keeps the declaration to ask about.
         EXPECT_EQ(Valor(registro), gerar ? u"Erro|"_s : u"Gerado|"_s + numero);
