@@ -161,6 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "<soap:Envelope xmlns:soap=\"" + kNsEnv11 + "\"><soap:Body>" + AdicionarEFrete(kRecusaEFrete)
                          + "</soap:Body><soap:Body>" + AdicionarEFrete(kSucessoEFrete) + "</soap:Body></soap:Envelope>",
                      TSaida::Ilegivel, &kEsperaEFrete, "text/xml", u"diz mais de uma coisa"_s},
+        TCasoLeitura{"efrete_body_vazio_antes", kSoap, 200,
+                     "<soap:Envelope xmlns:soap=\"" + kNsEnv11 + "\"><soap:Body/><soap:Body>"
+                         + AdicionarEFrete(kSucessoEFrete) + "</soap:Body></soap:Envelope>",
+                     TSaida::Ilegivel, &kEsperaEFrete, "text/xml", u"diz mais de uma coisa"_s},
         TCasoLeitura{"efrete_falha_ao_lado_da_resposta", kSoap, 500,
                      Envelope11(Fault11("Erro") + AdicionarEFrete(kSucessoEFrete)), TSaida::Ilegivel, &kEsperaEFrete},
         TCasoLeitura{"efrete_texto_ao_lado", kSoap, 200, Envelope11("ok" + AdicionarEFrete(kSucessoEFrete)),
@@ -253,6 +257,13 @@ INSTANTIATE_TEST_SUITE_P(
                             + QString::fromUtf8(SemDeclaracao(Envelope11(AdicionarEFrete(
                                 "<Sucesso>false</Sucesso><Excecao><Mensagem>Operação não permitida</Mensagem></Excecao>"))))),
                      TSaida::Lida, &kEsperaEFrete, "text/xml", u"Operação não permitida"_s},
+        // The declaration's ISO-8859-1 read as such (0x80 is U+0080 there, not the euro sign).
+        TCasoLeitura{"latin1_da_declaracao_honrada", kSoap, 200,
+                     Latin1(u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"_s
+                            + QString::fromUtf8(SemDeclaracao(Envelope11(AdicionarEFrete(
+                                "<Sucesso>false</Sucesso><Excecao><Mensagem>Multa R$ 10 \xC2\x80 não paga</Mensagem>"
+                                "</Excecao>"))))),
+                     TSaida::Lida, &kEsperaEFrete, "text/xml", u"R$ 10 \u0080 não paga"_s},
         TCasoLeitura{"utf8_declarado_bytes_latin1", kSoap, 200,
                      Latin1(QString::fromUtf8(Envelope11(AdicionarEFrete("<Sucesso>false</Sucesso><Mensagem>Operação"
                                                                          "</Mensagem>")))),
