@@ -156,6 +156,47 @@ TRespostaFalsa TFrenteQueEstraga::Repassar(const TRequisicaoRecebida &requisicao
             for (const char *onde : {"<%1:", "</%1:", "xmlns:%1="})
                 r.Corpo.replace(QByteArray(onde).replace("%1", prefixo), QByteArray(onde).replace("%1", "s"));
         return r;
+    case TEstrago::CopiaVaziaAntes:
+    case TEstrago::DoisBodies:
+    case TEstrago::FaultAoLado: {
+        // The envelope's prefix, its Body, and the answer element's start tag.
+        const qsizetype inicioBody = r.Corpo.indexOf(":Body");
+        const qsizetype abre = r.Corpo.lastIndexOf('<', inicioBody);
+        const QByteArray prefixo = r.Corpo.mid(abre + 1, inicioBody - abre - 1);
+        const qsizetype dentro = r.Corpo.indexOf('>', inicioBody) + 1;
+        const QByteArray fimBody = "</" + prefixo + ":Body>";
+        const qsizetype fecha = r.Corpo.indexOf(fimBody);
+        if (estrago->estrago == TEstrago::DoisBodies) {
+            r.Corpo.insert(fecha + fimBody.size(), r.Corpo.mid(abre, fecha + fimBody.size() - abre));
+        } else if (estrago->estrago == TEstrago::FaultAoLado) {
+            r.Corpo.insert(dentro, "<" + prefixo + ":Fault><faultcode>" + prefixo + ":Server</faultcode><faultstring>"
+                                       "Erro interno</faultstring></" + prefixo + ":Fault>");
+        } else {
+            const qsizetype fimTag = r.Corpo.indexOf('>', dentro);
+            r.Corpo.insert(dentro, r.Corpo.mid(dentro, fimTag - dentro) + "/>");
+        }
+        return r;
+    }
+    case TEstrago::SobStatus500:
+    case TEstrago::SobStatus502:
+        r.Status = estrago->estrago == TEstrago::SobStatus500 ? 500 : 502;
+        r.TextoStatus = r.Status == 500 ? "Internal Server Error" : "Bad Gateway";
+        return r;
+    case TEstrago::CodigoRepetido:
+        r.Corpo.insert(r.Corpo.lastIndexOf('}'), ",\"Codigo\":230");
+        return r;
+    case TEstrago::MensagemGateway504:
+        r.Status = 504;
+        r.TextoStatus = "Gateway Timeout";
+        r.ContentType = "application/json";
+        r.Corpo = R"({"Mensagem":"O servidor de destino nao respondeu a tempo"})";
+        return r;
+    case TEstrago::Latin1: {
+        const QString texto = QString::fromUtf8(r.Corpo);
+        r.Corpo = texto.toLatin1();
+        r.ContentType = (r.ContentType.contains("json") ? "application/json" : "text/xml") + QByteArray("; charset=ISO-8859-1");
+        return r;
+    }
     case TEstrago::Trocada: return estrago->troca;
     case TEstrago::Queda: break;
     }
@@ -179,6 +220,14 @@ const char *NomeEstrago(TFrenteQueEstraga::TEstrago estrago)
     case TFrenteQueEstraga::TEstrago::OutroPrefixo: return "outro_prefixo";
     case TFrenteQueEstraga::TEstrago::BodyVazio: return "body_vazio";
     case TFrenteQueEstraga::TEstrago::Trocada: return "trocada";
+    case TFrenteQueEstraga::TEstrago::CopiaVaziaAntes: return "copia_vazia_antes";
+    case TFrenteQueEstraga::TEstrago::DoisBodies: return "dois_bodies";
+    case TFrenteQueEstraga::TEstrago::FaultAoLado: return "fault_ao_lado";
+    case TFrenteQueEstraga::TEstrago::SobStatus500: return "sob_status_500";
+    case TFrenteQueEstraga::TEstrago::SobStatus502: return "sob_status_502";
+    case TFrenteQueEstraga::TEstrago::CodigoRepetido: return "codigo_repetido";
+    case TFrenteQueEstraga::TEstrago::MensagemGateway504: return "mensagem_gateway_504";
+    case TFrenteQueEstraga::TEstrago::Latin1: return "latin1";
     case TFrenteQueEstraga::TEstrago::Queda: break;
     }
     return "queda";

@@ -32,6 +32,16 @@ public:
         OutroPrefixo, // the provider's answer as it came, its envelope under the prefix "s:"
         BodyVazio,    // status 200 with an envelope whose Body is empty
         Trocada,      // another answer in its place (Trocar)
+        // The provider's own answer made to say two things, or what its status contradicts:
+        CopiaVaziaAntes, // SOAP: an empty copy of the answer element before it, in its Body
+        DoisBodies,      // SOAP: its Body twice
+        FaultAoLado,     // SOAP: a fault before the answer, in its Body
+        SobStatus500,    // its body as it came, with status 500
+        SobStatus502,    // its body as it came, with status 502
+        CodigoRepetido,  // JSON: "Codigo":230 named again at the end (the last one wins in a lax reader)
+        MensagemGateway504, // a gateway's {"Mensagem":...} alone, with 504
+        // Its bytes as ISO-8859-1, declared so in the Content-Type: read as it is.
+        Latin1,
     };
 
     // The provider at `destino` (scheme, host and port: "https://127.0.0.1:1234").

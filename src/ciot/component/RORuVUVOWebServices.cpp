@@ -200,11 +200,15 @@ QString SemDeclaracaoXml(const QString &texto)
     return QString(texto).remove(declaracao);
 }
 
-// The service's fault as the clerk reads it: its own reason, never the envelope.
-QString TextoDaFalha(const QString &motivo)
+// A fault as the clerk reads it: its own reason, never the envelope; the provider named only when
+// the fault names it (anything between this computer and the provider may write a plain one).
+QString TextoDaFalha(const TLeituraCiot &lida)
 {
-    return motivo.isEmpty() ? u"Falha informada pelo provedor, sem motivo."_s
-                            : u"Falha informada pelo provedor: "_s + motivo;
+    const QString quem = lida.FalhaDoProvedor
+        ? u"Falha informada pelo provedor"_s
+        : u"Falha SOAP recebida em resposta ao pedido, sem a identificação do provedor (pode ter vindo dele ou de "
+          u"um intermediário no caminho)"_s;
+    return lida.Motivo.isEmpty() ? quem + u", sem motivo."_s : quem + u": "_s + lida.Motivo;
 }
 
 // A name that came from an answer may hold no folder and no "..".
@@ -391,6 +395,7 @@ void TCIOTWebService::EnviarDados()
                                  interno);
                 if (interno != 0)
                     throw EREZaVOvException(u"Erro ao Transmitir"_s);
+                troca.Corpo = RetornoWS.toUtf8();
             } else {
                 try {
                     // Any status comes back with its body: the body tells whether it is the service's.
@@ -413,10 +418,13 @@ void TCIOTWebService::EnviarDados()
                     throw;
                 }
                 status = owner.SSL().HTTPResultCode();
+                // Read as it came, in the charset it declares.
+                troca.Corpo = owner.SSL().CorpoResposta();
+                troca.TipoConteudo = owner.SSL().TipoResposta();
             }
             troca.Status = status;
-            troca.Corpo = RetornoWS;
             sortear();
+            RetornoWS = m_leitura.Texto;
             // An answer that is not the service's fails the call; the service's own answer, its
             // fault included, is read whatever the status.
             if (m_desfecho == TDesfechoPedidoCiot::RespostaIlegivel)
@@ -544,7 +552,7 @@ void TCIOTEnviar::DefinirServicoEAction()
         const QString arquivo = ArquivoPamcard(op);
         ArqEnv = u"ped-"_s + arquivo;
         ArqResp = u"res-"_s + arquivo;
-        m_esperada = {u"executeResponse"_s, raiz};
+        m_esperada = {u"executeResponse"_s, raiz, u"return"_s, u"mensagem.codigo"_s};
         break;
     }
     default: {
@@ -568,7 +576,7 @@ void TCIOTEnviar::DefinirServicoEAction()
             ArqEnv = QString::fromUtf16(o.ArqEnv);
             ArqResp = QString::fromUtf16(o.ArqResp);
         }
-        m_esperada = {nome + u"Response"_s, raiz};
+        m_esperada = {nome + u"Response"_s, raiz, nome + u"Result"_s, u"Sucesso"_s};
         break;
     }
     }
@@ -620,11 +628,11 @@ bool TCIOTEnviar::TratarResposta()
     if (m_contratos.Count() > 0)
         retorno.Operacao = Operacao();
     if (m_leitura.Falha) {
-        retorno.RetEnvio().Mensagem = TextoDaFalha(m_leitura.Motivo);
+        retorno.RetEnvio().Mensagem = TextoDaFalha(m_leitura);
         Msg = retorno.RetEnvio().Mensagem;
         return false;
     }
-    // The readers decode each field's references once; the text goes in as it came.
+    // The exchange's reader decoded the texts; the field readers decode what XML escapes once more.
     retorno.Leitor().Arquivo = RetWS;
     retorno.LerXml();
 
@@ -736,7 +744,7 @@ bool TCIOTEnvioWebService::TratarResposta()
     RetWS = m_leitura.Resposta;
     if (!m_leitura.Falha)
         return true;
-    Msg = u"WebService: "_s + Servico + u"\r\n- "_s + TextoDaFalha(m_leitura.Motivo);
+    Msg = u"WebService: "_s + Servico + u"\r\n- "_s + TextoDaFalha(m_leitura);
     return false;
 }
 

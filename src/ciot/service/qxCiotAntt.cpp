@@ -146,7 +146,7 @@ QString DescricaoCodigoRetorno(int codigo)
 
 bool RetornoSucesso(int codigo)
 {
-    return codigo == 110 || codigo == 111;
+    return codigo == kAgenciaSucessoInclusao || codigo == kAgenciaSucessoConsulta;
 }
 
 QString TextoJson(const QString &corpo, const QString &chave, const QString &padrao)

@@ -143,7 +143,7 @@ void RegistraProvedorCiotAntt();
 // The routines the operations share, open to the tests.
 namespace CiotAntt {
 // The agency's return code for an operation it does not hold.
-inline constexpr int kOperacaoNaoLocalizada = 230;
+inline constexpr int kOperacaoNaoLocalizada = kAgenciaNaoLocalizada;
 // The digits of the text, left-padded with "0" to the width when there is at least one.
 QString DigitosComZeros(const QString &texto, int largura);
 // The service's text for a return code; "Codigo <n>" for one it does not list.

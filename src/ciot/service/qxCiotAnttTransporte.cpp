@@ -121,11 +121,18 @@ bool TqxCiotAnttTransporte::EnviarJson(const QString &operacao, const TJsonObjet
             {{"Content-Type", "application/json"}, {"Accept-Charset", "utf-8"}, {"User-Agent", "Pandrivel-CIOT/1.0"}},
             config, false);
         status = r.Status;
-        resposta = QString::fromUtf8(r.Corpo);
-        const TLeituraCiot lida = LerTrocaCiot(TFormatoCiot::Json, {false, status, true, resposta});
+        QByteArray tipo;
+        for (const auto &[nome, valor] : r.Cabecalhos)
+            if (nome.compare("content-type", Qt::CaseInsensitive) == 0)
+                tipo = valor.trimmed();
+        const TLeituraCiot lida = LerTrocaCiot(TFormatoCiot::Json, {false, status, true, r.Corpo, tipo});
+        resposta = lida.Texto;
         comoSaiu = lida.Desfecho;
         if (comoSaiu == TDesfechoPedidoCiot::RespostaIlegivel) {
-            erro = lida.Detalhe;
+            // The status's own text stands whoever wrote the body; then why the body was not read.
+            const bool comTexto = status == 401 || status == 403 || status == 404 || (status >= 500 && status <= 599);
+            erro = comTexto ? TextoFalha(status, EnderecoSemCredenciais(url), r.TextoStatus) + u"\r\n"_s + lida.Detalhe
+                            : lida.Detalhe;
             return false;
         }
         if (status >= 200 && status <= 299)
@@ -138,7 +145,8 @@ bool TqxCiotAnttTransporte::EnviarJson(const QString &operacao, const TJsonObjet
         const auto *nosso = dynamic_cast<const Exception *>(&e);
         // Only the transport tells whether anything of the request left.
         if (const auto *http = dynamic_cast<const EHttpException *>(&e)) {
-            const TLeituraCiot lida = LerTrocaCiot(TFormatoCiot::Json, {http->NadaEnviado(), http->Status(), false, {}});
+            const TLeituraCiot lida =
+                LerTrocaCiot(TFormatoCiot::Json, {http->NadaEnviado(), http->Status(), false, {}, {}});
             comoSaiu = lida.Desfecho;
             // A status came and its body did not, whole: said so, as on every route.
             if (comoSaiu == TDesfechoPedidoCiot::RespostaIlegivel)

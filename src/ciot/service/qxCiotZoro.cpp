@@ -192,8 +192,9 @@ bool TqxCiotZoro::EnviarContrato(bool &respondido, QString &falha)
     } catch (const std::exception &e) {
         falha = TextoDaExcecao(e);
     }
-    // A refusal is raised with the summary of an answer that was read.
-    respondido = envio && !envio->RetWS.isEmpty() && (falha.isEmpty() || falha == envio->Msg);
+    // Answered only when the exchange's reader found the service's answer (or a fault) in it, and
+    // what was raised, if anything, is that answer's own summary.
+    respondido = envio && envio->Desfecho() == TDesfechoPedidoCiot::Respondido && (falha.isEmpty() || falha == envio->Msg);
     // An answer read, whatever it said, whose file was not kept is told by the action's caller.
     if (envio)
         CopiaPerdida(envio->RespostaSemArquivo());

@@ -265,14 +265,25 @@ THttpConfig TDFeSSL::ConfigHttp()
     return config;
 }
 
+void TDFeSSL::GuardarResposta(const THttpResposta &resposta)
+{
+    m_corpoResposta = resposta.Corpo;
+    m_tipoResposta.clear();
+    for (const auto &[nome, valor] : resposta.Cabecalhos)
+        if (nome.compare("content-type", Qt::CaseInsensitive) == 0)
+            m_tipoResposta = valor.trimmed();
+}
+
 QString TDFeSSL::Obter(const QString &url, bool validarStatus)
 {
     m_httpResultCode = 0;
     m_internalErrorCode = 0;
+    GuardarResposta({});
     const THttpConfig config = ConfigHttp();
     try {
         const THttpResposta resposta = HttpRequisicao("GET", url, {}, {}, config, validarStatus);
         m_httpResultCode = resposta.Status;
+        GuardarResposta(resposta);
         return QString::fromUtf8(resposta.Corpo);
     } catch (const EHttpException &e) {
         m_httpResultCode = e.Status();
@@ -286,6 +297,7 @@ QString TDFeSSL::Enviar(QString &envelope, const QString &url, const QString &so
 {
     m_httpResultCode = 0;
     m_internalErrorCode = 0;
+    GuardarResposta({});
     const THttpConfig config = ConfigHttp();
     const QByteArray tipo = mimeType.isEmpty() ? QByteArray("application/soap+xml; charset=utf-8") : mimeType.toUtf8();
     QList<QPair<QByteArray, QByteArray>> cabecalhos{{"Content-Type", tipo}};
@@ -296,6 +308,7 @@ QString TDFeSSL::Enviar(QString &envelope, const QString &url, const QString &so
     try {
         const THttpResposta resposta = HttpRequisicao("POST", url, envelope.toUtf8(), cabecalhos, config, validarStatus);
         m_httpResultCode = resposta.Status;
+        GuardarResposta(resposta);
         return QString::fromUtf8(resposta.Corpo);
     } catch (const EHttpException &e) {
         m_httpResultCode = e.Status();

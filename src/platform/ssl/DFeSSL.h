@@ -111,6 +111,10 @@ public:
     // A GET of the address, without body; the rest as Enviar.
     QString Obter(const QString &url, bool validarStatus = true);
     int HTTPResultCode() const { return m_httpResultCode; }
+    // The last answer's body as its bytes came and its Content-Type (Enviar and Obter, whatever
+    // the status); empty when none came.
+    const QByteArray &CorpoResposta() const { return m_corpoResposta; }
+    const QByteArray &TipoResposta() const { return m_tipoResposta; }
     int InternalErrorCode() const { return m_internalErrorCode; }
     THttpConfig ConfigHttp();
     THttpConfig ConfigHttpSemCliente() const;
@@ -125,6 +129,7 @@ private:
         }
     }
     [[noreturn]] void Falhar(TErro tipo, const QString &mensagem);
+    void GuardarResposta(const THttpResposta &resposta);
     QByteArray ObterPfx();
 
     TLancadorErro m_lancador;
@@ -133,4 +138,5 @@ private:
     std::unique_ptr<TCertificado> m_certificado;
     int m_httpResultCode = 0;
     int m_internalErrorCode = 0;
+    QByteArray m_corpoResposta, m_tipoResposta;
 };

@@ -38,7 +38,7 @@ struct TCasoEstragado
 // What the action makes of the spoiled answer.
 enum class TLeituraEsperada {
     Lida,        // the provider's own answer, read
-    Falha,       // the fault of a proxy, read as the service's fault
+    Falha,       // the fault of a proxy, read as a fault not said to be the provider's
     Ilegivel,    // came and cannot be read: the provider is asked at once
     SemResposta, // nothing came back
 };
@@ -48,7 +48,7 @@ TLeituraEsperada LeituraEsperada(const TCasoEstragado &c)
     const bool soap = c.rota != TRotaOperacao::Agencia;
     if (c.estrago == TEstrago::Queda)
         return TLeituraEsperada::SemResposta;
-    if (soap && c.estrago == TEstrago::OutroPrefixo)
+    if ((soap && c.estrago == TEstrago::OutroPrefixo) || c.estrago == TEstrago::Latin1)
         return TLeituraEsperada::Lida;
     if (soap && c.estrago == TEstrago::FaultDoProxy)
         return TLeituraEsperada::Falha;
@@ -193,12 +193,17 @@ protected:
                                       + "Response>");
     }
 
-    // Why the answer was not read, as the detail of the text says it.
-    static void ConfereDetalhe(TEstrago estrago, const QString &detalhe)
+    // Why the answer was not read, as the detail of the text says it; the agency's text of a 5xx
+    // status first, whatever the body.
+    static void ConfereDetalhe(TRotaOperacao rota, TEstrago estrago, const QString &detalhe)
     {
         EXPECT_FALSE(detalhe.trimmed().isEmpty());
+        const bool de502 = estrago == TEstrago::Gateway502 || estrago == TEstrago::JsonGateway502;
+        const QString antes = rota == TRotaOperacao::Agencia && de502
+            ? u"HTTP 502 (erro do servidor ANTT): Bad Gateway\r\n"_s
+            : QString();
         const auto comeca = [&](const QString &inicio) {
-            EXPECT_TRUE(detalhe.startsWith(inicio)) << detalhe.toStdString();
+            EXPECT_TRUE(detalhe.startsWith(antes + inicio)) << detalhe.toStdString();
         };
         switch (estrago) {
         case TEstrago::Cortada: comeca(u"HTTP 200: a resposta veio cortada."_s); break;
@@ -252,9 +257,11 @@ TEST_P(CiotRespostaEstragada, DizOQueSaiuEOProximoPassoAcertaSemNovaDeclaracao)
         EXPECT_EQ(Valor(registro), estado + u'|' + numero);
     } else if (leitura == TLeituraEsperada::Falha) {
         // The fault's own reason; a cancellation or closure settled by the provider's state at once.
-        EXPECT_TRUE(r.Mensagem.contains(u"Falha informada pelo provedor: Tempo de espera do servidor de destino "
-                                        u"esgotado"_s))
+        // Nothing in it names the provider: who wrote it is not said to be the provider.
+        EXPECT_TRUE(r.Mensagem.contains(u"sem a identificação do provedor (pode ter vindo dele ou de um intermediário "
+                                        u"no caminho): Tempo de espera do servidor de destino esgotado"_s))
             << r.Mensagem.toStdString();
+        EXPECT_FALSE(r.Mensagem.contains(u"Falha informada pelo provedor"_s)) << r.Mensagem.toStdString();
         EXPECT_FALSE(r.Mensagem.contains(u"frente"_s)) << r.Mensagem.toStdString();
         EXPECT_EQ(feito, !gerar) << r.Mensagem.toStdString();
         if (!gerar) {
@@ -269,7 +276,7 @@ TEST_P(CiotRespostaEstragada, DizOQueSaiuEOProximoPassoAcertaSemNovaDeclaracao)
         const QString texto = TextoEsperado(numero);
         EXPECT_FALSE(feito);
         EXPECT_TRUE(r.Mensagem.startsWith(texto)) << r.Mensagem.toStdString();
-        ConfereDetalhe(c.estrago, r.Mensagem.mid(texto.size()));
+        ConfereDetalhe(c.rota, c.estrago, r.Mensagem.mid(texto.size()));
         EXPECT_FALSE(r.Mensagem.contains(u"recebeu o pedido"_s)) << r.Mensagem.toStdString();
         // The row as the request found it: a generation's keeps the declaration to ask about.
         EXPECT_EQ(Valor(registro), gerar ? u"Erro|"_s : u"Gerado|"_s + numero);
@@ -320,7 +327,7 @@ std::vector<TCasoEstragado> CasosEstragados()
         // Every route and action: the pages of a web server or a gateway. The agency: a gateway's
         // JSON and what is JSON but not its answer, and the SOAP answers of a proxy; the SOAP routes:
         // their own answer under another prefix, an empty Body and a proxy's fault, which a SOAP
-        // route reads as the service's fault. A spoil that differs from another only by its status
+        // route reads as a fault, not as the provider's. A spoil that differs from another only by its status
         // or its bytes goes with one action.
         std::vector<std::pair<TEstrago, std::vector<TAcaoEstragada>>> estragos{
             {TEstrago::Cortada, todas}, {TEstrago::NaoDoServico, todas}, {TEstrago::Html200, todas},
@@ -338,6 +345,20 @@ std::vector<TCasoEstragado> CasosEstragados()
             estragos.insert(estragos.end(), {{TEstrago::OutroPrefixo, todas},
                                              {TEstrago::BodyVazio, todas},
                                              {TEstrago::FaultDoProxy, todas}});
+        // The provider's own answer saying two things, or what its status contradicts, per action;
+        // and read whole in the charset its head declares.
+        if (agencia)
+            estragos.insert(estragos.end(), {{TEstrago::CodigoRepetido, {Gerar}},
+                                             {TEstrago::SobStatus502, {Cancelar}},
+                                             {TEstrago::MensagemGateway504, {Encerrar}},
+                                             {TEstrago::Latin1, {Gerar}}});
+        else
+            estragos.insert(estragos.end(),
+                            {{TEstrago::CopiaVaziaAntes, {rota == TRotaOperacao::EFrete ? Gerar : Cancelar}},
+                             {TEstrago::DoisBodies, {rota == TRotaOperacao::EFrete ? Cancelar : Encerrar}},
+                             {TEstrago::FaultAoLado, {rota == TRotaOperacao::EFrete ? Encerrar : Gerar}},
+                             {TEstrago::SobStatus500, {rota == TRotaOperacao::EFrete ? Gerar : Cancelar}},
+                             {TEstrago::Latin1, {rota == TRotaOperacao::EFrete ? Cancelar : Gerar}}});
         for (const TAcaoEstragada acao : todas)
             for (const auto &[estrago, acoes] : estragos)
                 if (std::ranges::find(acoes, acao) != acoes.end())

@@ -159,12 +159,22 @@ TEST_F(CiotAnttTransporte, StatusDeFalhaComSeusTextosECorpo)
     EXPECT_EQ(e.status, 422);
     EXPECT_EQ(e.erro, u"HTTP 422 em "_s + url + u": Unprocessable Entity"_s);
     EXPECT_EQ(e.resposta, u"{\"Codigo\":205,\"Mensagem\":\"Campo\"}"_s);
-    // Not the agency's answer, whatever the status: why it cannot be read.
+    // Not the agency's answer: the status's own text all the same, then why the body cannot be read.
     e = Envia(t, u"CancelamentoOperacaoTransporte"_s);
-    EXPECT_EQ(e.erro, u"HTTP 500: a resposta não é a do serviço (começa com \"{}\")."_s);
+    EXPECT_EQ(e.erro, u"HTTP 500 (erro do servidor ANTT): Internal Server Error\r\n"
+                      u"HTTP 500: a resposta não é a do serviço (começa com \"{}\")."_s);
     e = Envia(t, u"CancelamentoOperacaoTransporte"_s);
-    EXPECT_EQ(e.erro, u"HTTP 503: a resposta não é a do serviço (começa com \"fora\")."_s);
+    EXPECT_EQ(e.erro, u"HTTP 503 (erro do servidor ANTT): Fora do Ar\r\n"
+                      u"HTTP 503: a resposta não é a do serviço (começa com \"fora\")."_s);
     EXPECT_EQ(e.resposta, u"fora"_s);
+    // A gateway's page under 401: the certificate's text, whoever wrote the body.
+    TRespostaFalsa pagina = TAgenciaFalsa::Json("<html>401</html>", 401);
+    pagina.ContentType = "text/html";
+    agencia.Responder("CancelamentoOperacaoTransporte", pagina);
+    e = Envia(t, u"CancelamentoOperacaoTransporte"_s);
+    EXPECT_TRUE(e.erro.startsWith(u"HTTP 401 em "_s + url + u" - certificado mTLS ausente"_s)) << e.erro.toStdString();
+    EXPECT_TRUE(e.erro.endsWith(u"\r\nHTTP 401: a resposta não é a do serviço (começa com \"<html>401</html>\")."_s))
+        << e.erro.toStdString();
 
     const TqxCiotAnttTransporte outra = Transporte(agencia.Servidor().Url(u"/outroServico"_s));
     e = Envia(outra);

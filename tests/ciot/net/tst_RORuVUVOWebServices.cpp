@@ -288,10 +288,13 @@ TEST_F(CIOTRede, FalhasDeTransporte)
     EXPECT_TRUE(Enviar().RespostaIlegivel());
 }
 
-// A fault is the service's answer whatever its status: the user reads its own reason, never the
-// envelope. An envelope holding anything else is an answer that cannot be read.
+// A fault under an error status is read: the user reads its own reason, never the envelope, and the
+// provider is named only when the fault names it (a plain fault may be anything's on the way). A
+// fault under a success status, or an envelope holding anything else, cannot be read.
 TEST_F(CIOTRede, FaultDoProvedorDizOMotivo)
 {
+    const QString kSemProvedor = u"Falha SOAP recebida em resposta ao pedido, sem a identificação do provedor (pode "
+                                 u"ter vindo dele ou de um intermediário no caminho): "_s;
     struct Caso
     {
         const char *nome;
@@ -300,13 +303,20 @@ TEST_F(CIOTRede, FaultDoProvedorDizOMotivo)
     };
     const Caso casos[] = {
         {"soap11_500", TEFreteFalso::Fault("Servico paralisado &amp; em manutencao"),
-         u"Falha informada pelo provedor: Servico paralisado & em manutencao"_s},
-        {"soap12_500", TRespostaFalsa::FaultSoap("Token expirado"), u"Falha informada pelo provedor: Token expirado"_s},
+         kSemProvedor + u"Servico paralisado & em manutencao"_s},
+        {"soap12_500", TRespostaFalsa::FaultSoap("Token expirado"), kSemProvedor + u"Token expirado"_s},
         {"500_sem_fault", TEFreteFalso::Envelope("<x/>", 500),
          u"WebService Enviar Documento:\r\n- A resposta do provedor não pôde ser lida.\r\nHTTP 500: a resposta não é a "
          u"do serviço"_s},
         {"503_com_fault", TEFreteFalso::Envelope("<soap:Fault><faultstring>Fora</faultstring></soap:Fault>", 503),
-         u"Falha informada pelo provedor: Fora"_s},
+         kSemProvedor + u"Fora"_s},
+        {"fault_do_provedor", TEFreteFalso::Envelope("<soap:Fault><faultstring>Token inv&aacute;lido</faultstring><detail>"
+                                                      "<e:Erro xmlns:e=\"http://schemas.efrete.teste/efrete\">9</e:Erro>"
+                                                      "</detail></soap:Fault>", 500),
+         u"Falha informada pelo provedor: Token inválido"_s},
+        {"fault_sob_200", TEFreteFalso::Envelope("<soap:Fault><faultstring>Fora</faultstring></soap:Fault>", 200),
+         u"WebService Enviar Documento:\r\n- A resposta do provedor não pôde ser lida.\r\nHTTP 200: o que a resposta "
+         u"diz não condiz com esse status"_s},
     };
     TEFreteFalso efrete;
     Prepara(ieFrete, efrete.Url(u"PefV2"_s), {});
