@@ -8,6 +8,8 @@
 -- lock (the advisory lock 5801, codmdfe, that the engine and the program's checked actions take):
 -- the engine's events that add to an authorised manifest, and the actions that checked the
 -- manifest under it. Any other write is refused, so a path that forgot the check writes nothing.
+-- The program never sets programa_mdfe.escrita_de_manutencao: an administrator mending rows by hand
+-- sets it to 'on' in that session alone.
 
 DO $atualizacao$
 DECLARE
@@ -79,7 +81,7 @@ $corpo$
 $f$, t_xml);
 
     -- Whether this session may write the manifest's rows: an editable draft, one that is gone
-    -- (its rows go with it), or one whose lock this session holds.
+    -- (its rows go with it), one whose lock this session holds, or a session of maintenance.
     EXECUTE pg_catalog.format($f$
 CREATE OR REPLACE FUNCTION programa_mdfe.mdfe_escrita_livre(p_codmdfe integer) RETURNS boolean
     LANGUAGE sql STABLE SET search_path = pg_catalog, programa_mdfe AS
@@ -87,6 +89,7 @@ $corpo$
 SELECT p_codmdfe IS NULL
     OR NOT EXISTS (SELECT 1 FROM %s m WHERE m.codmdfe = p_codmdfe)
     OR programa_mdfe.mdfe_editavel(p_codmdfe)
+    OR pg_catalog.current_setting('programa_mdfe.escrita_de_manutencao', true) = 'on'
     OR EXISTS (SELECT 1 FROM pg_catalog.pg_locks l
                 WHERE l.locktype = 'advisory' AND l.granted AND l.pid = pg_catalog.pg_backend_pid()
                   AND l.database = (SELECT d.oid FROM pg_catalog.pg_database d

@@ -7,7 +7,6 @@
 #include "uFiltroDocumentosMDFe.h"
 
 #include "DBGridC.h"
-#include "motor/qxMDFe.h"
 #include "util/uLogErro.h"
 
 #include <QFile>
@@ -79,12 +78,10 @@ protected:
     }
     int Liga(int cte, int mdfe)
     {
-        // Under the manifest's lock, as a sent manifest's rows are written.
-        return Inteiro(u"with trava as (select pg_advisory_xact_lock(%4, %2)) insert into ctemdfe (codcte, codmdfe, "
-                       u"codcidade) select %1, %2, %3 from trava returning codctemdfe"_s.arg(cte)
-                           .arg(mdfe)
-                           .arg(m_sp)
-                           .arg(TqxMDFe::kClasseTravaMDFe));
+        return Inteiro(
+            u"insert into ctemdfe (codcte, codmdfe, codcidade) values (%1, %2, %3) returning codctemdfe"_s.arg(cte)
+                .arg(mdfe)
+                .arg(m_sp));
     }
     int Linhas(int mdfe = 0)
     {

@@ -31,7 +31,7 @@ protected:
     // list; the middle one's code.
     int TresManifestos(int primeiro)
     {
-        Empresa().Executa(u"delete from xmlmdfe; delete from nfemdfe; delete from condutornomdfe; delete from condutormdfe; "
+        Empresa().Executa(u"delete from nfemdfe; delete from condutornomdfe; delete from condutormdfe; "
                           u"delete from mdfe"_s);
         Manifesto(primeiro, u"2026-03-10 10:00:00"_s);
         const int meio = Manifesto(primeiro + 1, u"2026-03-11 10:00:00"_s);

@@ -269,11 +269,8 @@ TEST_F(ListaMDFeTest, ItensDoEncerramentoEDocumentos)
     const int pendente = Manifesto(3, u"2026-03-10 10:00:00"_s);
     const int autorizadoDepois = Manifesto(4, u"2026-03-10 10:00:00"_s);
     const int encerradoDepois = Manifesto(5, u"2026-03-10 10:00:00"_s, u"Autorizado"_s);
-    // Under each manifest's lock, as a sent manifest's rows are written.
     for (int cod : {autorizado, pendente, autorizadoDepois, encerradoDepois})
-        Empresa().Executa(u"with trava as (select pg_advisory_xact_lock(%2, %1)) insert into nfemdfe (codmdfe, "
-                          u"chaveacesso) select %1, v from trava, (values ('a'), ('b')) x (v)"_s.arg(cod)
-                              .arg(TqxMDFe::kClasseTravaMDFe));
+        Empresa().Executa(u"insert into nfemdfe (codmdfe, chaveacesso) values (%1, 'a'), (%1, 'b')"_s.arg(cod));
     TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
     // Statuses stored after the list was read, written loosely: the stored one counts.
     Empresa().Executa(u"insert into xmlmdfe (codmdfe, status) values (%1, ' autorizado '), (%2, 'ENCERRADO')"_s

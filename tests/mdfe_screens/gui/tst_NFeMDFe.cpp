@@ -75,10 +75,9 @@ protected:
     int OutroManifesto(int venda, const QString &status)
     {
         const int mdfe = Inteiro(u"insert into mdfe (modelo, serie) values ('58', '1') returning codmdfe"_s);
-        // Linked while it was a draft.
-        Empresa().Executa(u"insert into nfemdfe (codmdfe, codvenda) values (%1, %2)"_s.arg(mdfe).arg(venda));
         if (!status.isEmpty())
             Empresa().Executa(u"insert into xmlmdfe (codmdfe, status) values (%1, '%2')"_s.arg(mdfe).arg(status));
+        Empresa().Executa(u"insert into nfemdfe (codmdfe, codvenda) values (%1, %2)"_s.arg(mdfe).arg(venda));
         return mdfe;
     }
     QString Totais()

@@ -36,6 +36,8 @@ protected:
                   QString());
         r = AtualizaBancoDados(Db(), ScriptsAtualizacao(), true);
         ASSERT_TRUE(r.sucesso) << r.mensagem.toStdString();
+        // A session as the program's: no maintenance.
+        ASSERT_EQ(Tenta(u"SET programa_mdfe.escrita_de_manutencao = 'off'"_s), QString());
     }
     QSqlDatabase Db() { return m_banco->Conexao(); }
     // The server's refusal, empty when the statement ran.
@@ -135,6 +137,11 @@ TEST_F(RevisaoMDFeAtualizada, ManifestoAutorizadoSoComATrava)
     EXPECT_EQ(Revisao(m_autorizado), 3);
     EXPECT_TRUE(Tenta(u"INSERT INTO condutornomdfe (codmdfe) VALUES (%1)"_s.arg(m_autorizado))
                     .contains(u"não é mais um rascunho"_s));
+    // An administrator's session of maintenance.
+    EXPECT_EQ(Tenta(u"SET programa_mdfe.escrita_de_manutencao = 'on'; INSERT INTO condutornomdfe (codmdfe) VALUES (%1);"
+                    u" SET programa_mdfe.escrita_de_manutencao = 'off'"_s.arg(m_autorizado)),
+              QString());
+    EXPECT_EQ(Revisao(m_autorizado), 4);
     // A manifest deleted takes its rows with it.
     EXPECT_EQ(Tenta(u"DELETE FROM mdfe WHERE codmdfe = %1"_s.arg(m_autorizado)), QString());
 
