@@ -56,7 +56,11 @@ BEGIN
       FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
      WHERE c.oid = 'ciot'::regclass;
 
-    EXECUTE pg_catalog.format('ALTER TABLE %s ADD COLUMN IF NOT EXISTS revisao bigint NOT NULL DEFAULT 0', t_mdfe);
+    -- Done already, nothing is asked of the tables' owner again.
+    IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute
+                    WHERE attrelid = 'mdfe'::regclass AND attname = 'revisao' AND NOT attisdropped) THEN
+        EXECUTE pg_catalog.format('ALTER TABLE %s ADD COLUMN revisao bigint NOT NULL DEFAULT 0', t_mdfe);
+    END IF;
 
     -- The manifest's status row: its first by key. The list, the program and the engine read this one.
     EXECUTE pg_catalog.format($f$
@@ -99,20 +103,21 @@ $corpo$
 $f$, t_mdfe);
 
     EXECUTE $f$
-CREATE OR REPLACE FUNCTION programa_mdfe.mdfe_recusa_escrita(p_codmdfe integer) RETURNS void
+CREATE OR REPLACE FUNCTION programa_mdfe.mdfe_recusa_escrita(p_codmdfe integer) RETURNS boolean
     LANGUAGE plpgsql SET search_path = pg_catalog, programa_mdfe AS
 $corpo$
 BEGIN
     RAISE EXCEPTION USING ERRCODE = 'PM001', MESSAGE = pg_catalog.format(
         'O MDF-e código %s não é mais um rascunho que possa ser alterado: nada foi gravado.', p_codmdfe);
+    RETURN false;
 END
 $corpo$
 $f$;
 
     EXECUTE pg_catalog.format($f$
-CREATE OR REPLACE FUNCTION programa_mdfe.mdfe_revisa(p_codmdfe integer) RETURNS void
+CREATE OR REPLACE FUNCTION programa_mdfe.mdfe_revisa(p_codmdfe integer) RETURNS bigint
     LANGUAGE sql SET search_path = pg_catalog, programa_mdfe AS
-$corpo$ UPDATE %s SET revisao = revisao + 1 WHERE codmdfe = p_codmdfe $corpo$
+$corpo$ UPDATE %s SET revisao = revisao + 1 WHERE codmdfe = p_codmdfe RETURNING revisao $corpo$
 $f$, t_mdfe);
 
     -- The manifest a row belongs to, by how the row names it.
@@ -194,12 +199,19 @@ END
 $corpo$
 $f$;
 
-    EXECUTE pg_catalog.format('CREATE OR REPLACE TRIGGER tg_mdfe_revisao BEFORE UPDATE ON %s FOR EACH ROW '
-                              'EXECUTE FUNCTION programa_mdfe.mdfe_gravado()', t_mdfe);
+    IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_trigger
+                    WHERE tgrelid = 'mdfe'::regclass AND tgname = 'tg_mdfe_revisao'
+                      AND tgfoid = 'programa_mdfe.mdfe_gravado()'::regprocedure) THEN
+        EXECUTE pg_catalog.format('CREATE OR REPLACE TRIGGER tg_mdfe_revisao BEFORE UPDATE ON %s FOR EACH ROW '
+                                  'EXECUTE FUNCTION programa_mdfe.mdfe_gravado()', t_mdfe);
+    END IF;
     FOR i IN 1 .. pg_catalog.array_length(filhos, 1) LOOP
         SELECT pg_catalog.format('%I.%I', n.nspname, c.relname) INTO tabela
           FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
          WHERE c.oid = filhos[i][1]::regclass;
+        CONTINUE WHEN EXISTS (SELECT 1 FROM pg_catalog.pg_trigger
+                               WHERE tgrelid = filhos[i][1]::regclass AND tgname = 'tg_mdfe_revisao'
+                                 AND tgfoid = 'programa_mdfe.mdfe_linha_gravada()'::regprocedure);
         EXECUTE pg_catalog.format('CREATE OR REPLACE TRIGGER tg_mdfe_revisao BEFORE INSERT OR UPDATE OR DELETE ON %s '
                                   'FOR EACH ROW EXECUTE FUNCTION programa_mdfe.mdfe_linha_gravada(%L, %L)',
                                   tabela, filhos[i][2], filhos[i][3]);

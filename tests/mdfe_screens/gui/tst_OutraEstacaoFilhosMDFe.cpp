@@ -206,6 +206,8 @@ TEST_F(OutraEstacaoFilhosMDFe, BancoRecusaLinhasDeManifestoAutorizadoForaDaTrava
             return QString::fromUtf8(e.what());
         }
     };
+    // A session as the program's (the test's own statements mend rows as maintenance does).
+    ASSERT_EQ(tenta(u"set programa_mdfe.escrita_de_manutencao = 'off'"_s), QString());
     for (const QString &sql : {u"delete from nfemdfe where codmdfe = %1"_s,
                                u"insert into ufspercurso (codmdfe, uf) values (%1, 'PR')"_s,
                                u"update cnpjcpfmdfe set cpfcnpj = '1' where codmdfe = %1"_s,
@@ -221,5 +223,6 @@ TEST_F(OutraEstacaoFilhosMDFe, BancoRecusaLinhasDeManifestoAutorizadoForaDaTrava
     }
     EXPECT_EQ(Inteiro(u"select count(*) from condutornomdfe where codmdfe = %1"_s.arg(CodMDFe)), 1);
     EXPECT_FALSE(tenta(u"insert into condutornomdfe (codmdfe) values (%1)"_s).isEmpty()) << "a trava foi devolvida";
+    EXPECT_EQ(tenta(u"set programa_mdfe.escrita_de_manutencao = 'on'"_s), QString());
 }
 } // namespace
