@@ -3,6 +3,8 @@
 #include "DTO.MdfeXml.h"
 #include "qxInterface.h"
 
+#include <QString>
+
 #include <memory>
 
 // TMdfeXml through the main connection: each operation uses a data-access object of its own.
@@ -10,8 +12,15 @@
 namespace ControllerMdfeXml {
 
 std::shared_ptr<iqxDAO<TMdfeXml>> DAO();
-// The first XML-status row of the manifest; a blank entity (Codxmlmdfe 0) when there is none.
+// The manifest's status row, its first XML-status row by key (CodigoDaLinha); a blank entity
+// (Codxmlmdfe 0) when there is none.
 std::unique_ptr<TMdfeXml> Obter(qint32 codmdfe);
+// The key of the manifest's status row, 0 when it has none: the database's one answer, which the
+// list joins by SqlLinhaDoManifesto and every reader of the status takes.
+qint32 CodigoDaLinha(qint32 codmdfe);
+// The SQL expression of that key for the manifest code expression `codmdfe` (a column or a
+// parameter); null when it has none.
+QString SqlLinhaDoManifesto(const QString &codmdfe);
 // Inserts the entity (its new key is read back into it) or updates its row.
 void Gravar(TMdfeXml &entidade);
 // Sets the status of every XML-status row of the manifest, without reading them; nothing

@@ -33,8 +33,13 @@ QSqlDatabase Conecta(const ServidorTeste &s, const QString &banco, const QString
     db.setUserName(s.usuario);
     db.setPassword(s.senha);
     db.setDatabaseName(banco);
-    if (!db.isOpen() && !db.open())
+    if (db.isOpen())
+        return db;
+    if (!db.open())
         throw Exception(u"Servidor de teste %1:%2 inacessível: %3"_s.arg(s.host).arg(s.porta).arg(db.lastError().text()));
+    // What a test stores straight stands for rows stored earlier, whatever the manifest's state now.
+    if (s.Driver() == u"QPSQL"_s)
+        QSqlQuery(db).exec(u"SET programa_mdfe.escrita_de_manutencao = 'on'"_s);
     return db;
 }
 

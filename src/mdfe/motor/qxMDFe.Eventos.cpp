@@ -6,11 +6,13 @@
 #include "motor/qxMDFe.Texto.h"
 
 #include "Controller.Cidade.h"
+#include "Controller.MdfeCondutorRel.h"
 #include "Controller.MdfeCte.h"
 #include "Controller.MdfeNfe.h"
 #include "Controller.MdfeXml.h"
 #include "DTO.Cidade.h"
 #include "DTO.EmitenteDFe.h"
+#include "DTO.MdfeCondutorRel.h"
 #include "DTO.Mdfe.h"
 #include "DTO.MdfeCte.h"
 #include "DTO.MdfeNfe.h"
@@ -697,7 +699,8 @@ bool TqxMDFe::Encerrar(int CodMdfe, const QDateTime &DataHoraEncerramento, QStri
     });
 }
 
-bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QString &CpfCondutor, QString &Mensagem)
+bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QString &CpfCondutor, QString &Mensagem,
+                              int CodCondutor)
 {
     Mensagem.clear();
     return ExecutarTravado(CodMdfe, u"incluir o condutor"_s, Mensagem, [&] {
@@ -725,6 +728,15 @@ bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QS
             });
         };
         const auto esteCondutor = [&cpf](const TEventoRegistrado &e) { return e.CpfCondutor == cpf; };
+        // The driver the authority registered is the manifest's: its link goes in with it.
+        const auto ligaCondutor = [&] {
+            if (CodCondutor <= 0)
+                return;
+            TMdfeCondutorRel rel;
+            rel.Codmdfe = CodMdfe;
+            rel.Codcondutor = CodCondutor;
+            ControllerMdfeCondutorRel::Gravar(rel);
+        };
         TSituacaoMDFe situacao;
         if (!SituacaoParaEventos(*xml, teInclusaoCondutor, situacao, Mensagem))
             return false;
@@ -737,6 +749,7 @@ bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QS
             LimparComponente();
             CarregarXmlMdfe(chave);
             Componente().EventoMDFe().LerXMLFromString(registrado->Xml);
+            ligaCondutor();
             imprimir();
             return true;
         }
@@ -759,6 +772,7 @@ bool TqxMDFe::IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QS
         detalhe.CPF = cpf;
         return EnviarEventoMotor(sequencia, chave, Mensagem, [&] {
             GuardaSequenciaEventos(CodMdfe, teInclusaoCondutor, sequencia);
+            ligaCondutor();
             imprimir();
         });
     });

@@ -311,6 +311,40 @@ QString TqxMDFe::TextoAguardaTrava(int CodMdfe, const QString &Acao)
                            .arg(Acao);
 }
 
+namespace {
+thread_local TqxMDFe::TRevisaoCombinada *revisaoCombinadaTransmitir = nullptr;
+} // namespace
+
+TqxMDFe::TRevisaoCombinada::TRevisaoCombinada(int aCodMdfe, qint64 aRevisao, std::function<QString()> aMudanca)
+    : CodMdfe(aCodMdfe), Revisao(aRevisao), Mudanca(std::move(aMudanca)), m_anterior(revisaoCombinadaTransmitir)
+{
+    revisaoCombinadaTransmitir = this;
+}
+
+TqxMDFe::TRevisaoCombinada::~TRevisaoCombinada()
+{
+    revisaoCombinadaTransmitir = m_anterior;
+}
+
+TqxMDFe::TRevisaoCombinada *TqxMDFe::TRevisaoCombinada::Do(int aCodMdfe)
+{
+    for (TRevisaoCombinada *r = revisaoCombinadaTransmitir; r; r = r->m_anterior)
+        if (r->CodMdfe == aCodMdfe)
+            return r;
+    return nullptr;
+}
+
+qint64 TqxMDFe::RevisaoDoManifesto(int CodMdfe)
+{
+    Query q(TDM1::GetConn());
+    q.SetSQL(u"SELECT revisao FROM mdfe WHERE codmdfe = :codmdfe"_s);
+    q.ParamByName(u"codmdfe"_s).SetAsInteger(CodMdfe);
+    q.Open();
+    const qint64 revisao = q.IsEmpty() ? -1 : q.FieldAt(0).AsLargeInt();
+    q.Close();
+    return revisao;
+}
+
 bool TqxMDFe::ExecutarTravado(int CodMdfe, const QString &Acao, QString &Mensagem, const std::function<bool()> &acao)
 {
     FDepoisDaTrava.clear();
@@ -319,6 +353,14 @@ bool TqxMDFe::ExecutarTravado(int CodMdfe, const QString &Acao, QString &Mensage
         TravaSessao trava(*TDM1::GetConn(), kClasseTravaMDFe, CodMdfe);
         if (!AguardarTrava(trava, CodMdfe, Acao, Mensagem))
             return false;
+        // The manifest the clerk answered about, compared under this lock: another writer's
+        // change since the screen's check stops the action before anything is read for it.
+        TRevisaoCombinada *combinada = TRevisaoCombinada::Do(CodMdfe);
+        if (combinada && RevisaoDoManifesto(CodMdfe) != combinada->Revisao) {
+            Mensagem = combinada->Mudanca ? combinada->Mudanca()
+                                          : u"Outra estação alterou este MDF-e. Nada foi feito."_s;
+            return false;
+        }
         // Every request of the action asks the server, right before it leaves, whether the lock is
         // still this session's; one held back says what of the action already left: a situation
         // query, when that alone did, is named, never "nothing was sent".
@@ -337,6 +379,9 @@ bool TqxMDFe::ExecutarTravado(int CodMdfe, const QString &Acao, QString &Mensage
             FDepoisDaTrava.clear();
             throw;
         }
+        // This action's own writes: the next one compares from them.
+        if (combinada && trava.Obtida())
+            combinada->Revisao = RevisaoDoManifesto(CodMdfe);
     }
     // The lock is given back: a preview may wait for the clerk now.
     for (const std::function<void()> &depois : std::exchange(FDepoisDaTrava, {}))

@@ -153,7 +153,10 @@ public:
     // state. IncluirCondutor refuses a CPF the authorised document or a registered inclusion holds.
     bool Cancelar(int CodMdfe, const QString &Justificativa, QString &Mensagem);
     bool Encerrar(int CodMdfe, const QDateTime &DataHoraEncerramento, QString &Mensagem);
-    bool IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QString &CpfCondutor, QString &Mensagem);
+    // CodCondutor given: the driver's link to the manifest is stored with the registration, under
+    // the lock.
+    bool IncluirCondutor(int CodMdfe, const QString &NomeCondutor, const QString &CpfCondutor, QString &Mensagem,
+                         int CodCondutor = 0);
     bool IncluirDFe(int CodMdfe, int CodMunCarrega, int CodMunDescarga, const QString &NomeMunCarrega,
                     const QString &NomeMunDescarga, const QStringList &ChavesNfe, QString &Mensagem);
     // An authorised manifest from its saved XML file: printed again (marked from the stored
@@ -213,8 +216,34 @@ public:
     // what to do.
     static QString TextoFalhaConsulta(const std::exception &e);
     // The class of the database lock (TravaSessao) held, by codmdfe, while a manifest is
-    // transmitted, queried, takes an event or has its CIOT generated.
+    // transmitted, queried, takes an event or has its CIOT generated. The database lets a session
+    // holding it write the rows of a manifest that is no longer an editable draft.
     static constexpr int kClasseTravaMDFe = 5801;
+    // The manifest's revision, which the database raises on every write to it, its status rows,
+    // its child rows and its CIOT rows; -1 when it is gone.
+    static qint64 RevisaoDoManifesto(int CodMdfe);
+    // The revision of the manifest the clerk answered about, while this lives (on this thread):
+    // every action of an engine on that manifest compares it under its own lock and, when another
+    // writer moved it, sends and writes nothing, its message Mudanca's text. What the action
+    // itself wrote moves it along for the next action.
+    class TRevisaoCombinada
+    {
+    public:
+        TRevisaoCombinada(int CodMdfe, qint64 Revisao, std::function<QString()> Mudanca);
+        ~TRevisaoCombinada();
+        TRevisaoCombinada(const TRevisaoCombinada &) = delete;
+        TRevisaoCombinada &operator=(const TRevisaoCombinada &) = delete;
+
+        // The innermost one of the manifest; none when no answer is about it.
+        static TRevisaoCombinada *Do(int CodMdfe);
+
+        const int CodMdfe;
+        qint64 Revisao;
+        const std::function<QString()> Mudanca;
+
+    private:
+        TRevisaoCombinada *m_anterior;
+    };
     // What a workstation that could not get that lock is told.
     static QString TextoTravaOcupada();
     // What a clerk who gave up waiting for it is told.

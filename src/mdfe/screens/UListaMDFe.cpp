@@ -566,13 +566,7 @@ void TFListaMDFe::AdicionarCondutor1Click()
         q.Close();
         QString mensagem;
         // Whatever the print does, a driver the authority registered is recorded.
-        const bool incluido = MotorDoManifesto(escolhido->Nome)->IncluirCondutor(codigo, nome, cpf, mensagem);
-        if (incluido) {
-            TMdfeCondutorRel rel;
-            rel.Codmdfe = codigo;
-            rel.Codcondutor = condutor;
-            ControllerMdfeCondutorRel::Gravar(rel);
-        }
+        MotorDoManifesto(escolhido->Nome)->IncluirCondutor(codigo, nome, cpf, mensagem, condutor);
         MostraMensagemMotor(
             ResultadoNoManifesto(u"Inclusão do condutor %1 no %2"_s.arg(nome.trimmed(), escolhido->Nome), mensagem));
         RecarregaListaMDFe();
@@ -590,24 +584,10 @@ void TFListaMDFe::GerarCIOT1Click()
 
 namespace {
 
-// Why the documents of the manifest may not be freed, as its stored row stands; empty when
-// they may.
-QString RecusaLiberarDocumentos(Query &q, int codigo)
+// Why the documents of the manifest may not be freed, as its stored status row stands; empty
+// when they may.
+QString RecusaLiberarDocumentos(const TMdfeXml &xml)
 {
-    // The stored row, not the grid's: it may be older than the last transmission.
-    q.SetSQL(u"SELECT status, idmdfe, codigoretornoerro FROM xmlmdfe WHERE codmdfe = :c ORDER BY codxmlmdfe DESC"
-             " LIMIT 1"_s);
-    q.ParamByName(u"c"_s).SetAsInteger(codigo);
-    q.Open();
-    TMdfeXml xml;
-    if (!q.IsEmpty()) {
-        xml.Codxmlmdfe = 1;
-        xml.Status = q.FieldAt(0).AsString();
-        xml.Idmdfe = q.FieldAt(1).AsString();
-        if (!q.FieldAt(2).IsNull())
-            xml.Codigoretornoerro = q.FieldAt(2).AsInteger();
-    }
-    q.Close();
     const QString status = xml.Status.trimmed();
     if (status.compare(u"Autorizado"_s, Qt::CaseInsensitive) == 0
         || status.compare(u"Encerrado"_s, Qt::CaseInsensitive) == 0)
@@ -640,7 +620,7 @@ void TFListaMDFe::LiberarDocumentos1Click()
     const int codigo = escolhido->Codigo;
     Connection *conexao = cFuncoesModuloMDFe::DM().Conexao();
     Query q(conexao);
-    if (const QString recusa = RecusaLiberarDocumentos(q, codigo); !recusa.isEmpty()) {
+    if (const QString recusa = RecusaLiberarDocumentos(escolhido->Xml); !recusa.isEmpty()) {
         ExibeAlerta(recusa, TTipoAlerta::TAPressioneESC);
         return;
     }
@@ -661,8 +641,8 @@ void TFListaMDFe::LiberarDocumentos1Click()
     // meanwhile; what it did is checked again under the lock.
     if (!ExibeAlerta(pergunta, TTipoAlerta::TASimNao))
         return;
-    const auto recusa = [&](const cFuncoesModuloMDFe::TManifestoLido &) {
-        if (const QString recusa = RecusaLiberarDocumentos(q, codigo); !recusa.isEmpty())
+    const auto recusa = [&](const cFuncoesModuloMDFe::TManifestoLido &agora) {
+        if (const QString recusa = RecusaLiberarDocumentos(agora.Xml); !recusa.isEmpty())
             return recusa;
         const int nfeAgora = ContaDocumentosLiberar(q, u"nfemdfe"_s, codigo);
         const int cteAgora = ContaDocumentosLiberar(q, u"ctemdfe"_s, codigo);

@@ -98,6 +98,7 @@ TModuloAverbacao &ModuloAverbacao()
         d.Tabela = u"averbacaoseguro"_s;
         d.CampoCodigo = u"codaverbacaoseguro"_s;
         d.CampoPai = u"codseguromdfe"_s;
+        d.TabelaPai = u"seguromdfe"_s;
         d.CriaDM = [](Connection *c) { return std::make_unique<TDMAverbacao_MDFE>(c); };
         d.CriaCadastro = [](TModuloFilho &m) { return std::make_unique<TFCadastroAverbacao_MDFE>(m); };
         d.CriaLista = [](TModuloFilho &m) { return std::make_unique<TFListaAverbacao_MDFE>(m); };

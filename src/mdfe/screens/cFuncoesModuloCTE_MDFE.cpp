@@ -37,6 +37,8 @@ public:
     {
         ChamaRotinaModulo(kModuloCTE_MDFE, kTabelaCTE_MDFE, u"Novo"_s, [&] {
             DM();
+            if (CodigoPai > 0)
+                cFuncoesModuloMDFe::ManifestoMostrado(CodigoPai);
             ChamaCadastro(ListaChamada, CodigoPai);
         });
     }
@@ -312,14 +314,18 @@ bool Gravar(TFCadastroCTE_MDFE &Tela)
             const int codmdfe = mdfe ? mdfe->FieldByName(u"codmdfe"_s).AsInteger() : Tela.CodigoPai;
             if (codmdfe <= 0)
                 throw Exception(u"O MDF-e não foi gravado."_s);
-            ModuloCTe().GravaLinhas(codmdfe, marcados);
+            // The links and the totals under the manifest's lock, over the manifest as the register had it.
+            if (!cFuncoesModuloMDFe::GravaNoManifesto(codmdfe, u"gravar"_s, [&] {
+                    ModuloCTe().GravaLinhas(codmdfe, marcados);
+                    cFuncoesModuloMDFe::AtualizaTotalMDFE();
+                }))
+                return;
             gravou = true;
             Tela.Fecha(QDialog::Accepted);
             ExibeAlerta(u"Operação realizada com sucesso!"_s, TTipoAlerta::TAPressioneESC);
             if (DataSet *lista = Tela.ListaChamada ? Tela.ListaChamada->GetDataSet() : nullptr;
                 lista && lista->Active())
                 lista->Refresh();
-            cFuncoesModuloMDFe::AtualizaTotalMDFE();
         },
         false);
     return gravou;

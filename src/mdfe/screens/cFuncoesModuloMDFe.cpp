@@ -42,6 +42,7 @@
 #include <QDateTime>
 
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -406,13 +407,58 @@ QString RecusaExcluir(const TManifestoLido &m)
     return {};
 }
 
-// What the register was opened on, for its "Confirmar".
+// What the register was opened on, for its "Confirmar", moved along by its own writes; while no
+// register is open, what the last question about a manifest's rows was asked about.
 std::optional<TManifestoLido> &ManifestoNoCadastro()
 {
     static std::optional<TManifestoLido> manifesto;
     return manifesto;
 }
+
+// The register is shown: what it was opened on holds until it closes.
+bool &CadastroAberto()
+{
+    static bool aberto = false;
+    return aberto;
+}
 } // namespace
+
+void ManifestoMostrado(int CodMdfe)
+{
+    std::optional<TManifestoLido> &aberto = ManifestoNoCadastro();
+    if (!CadastroAberto() || !aberto || aberto->Codigo != CodMdfe)
+        aberto = LeManifesto(CodMdfe);
+}
+
+bool GravaNoManifesto(int CodMdfe, const QString &Acao, const std::function<void()> &Age)
+{
+    std::optional<TManifestoLido> &aberto = ManifestoNoCadastro();
+    if (!aberto || aberto->Codigo != CodMdfe)
+        aberto = LeManifesto(CodMdfe);
+    if (!aberto) {
+        ExibeAlerta(u"O %1 não existe mais: outra estação o excluiu. Nada foi feito."_s.arg(
+                        NomeDoManifesto(CodMdfe, 0, {})),
+                    TTipoAlerta::TAPressioneESC);
+        return false;
+    }
+    TManifestoLido depois;
+    TAcaoAposResposta acao{Acao, RecusaAlterar, Age};
+    acao.Depois = &depois;
+    // With no register open, what was shown holds for this one action, whatever its end.
+    struct Esquece
+    {
+        std::optional<TManifestoLido> &aberto;
+        ~Esquece()
+        {
+            if (!CadastroAberto())
+                aberto.reset();
+        }
+    } esquece{aberto};
+    const bool agiu = AgeAposResposta(nullptr, *aberto, acao);
+    if (agiu && depois.Codigo == CodMdfe)
+        aberto = std::move(depois);
+    return agiu;
+}
 
 void ChamaCadastro(DataSource *ListaChamada)
 {
@@ -426,6 +472,15 @@ void ChamaCadastro(DataSource *ListaChamada)
         ManifestoNoCadastro() = tab.Active() && !tab.IsEmpty()
                                     ? LeManifesto(tab.FieldByName(kCampoCodigoMDFe).AsInteger())
                                     : std::nullopt;
+        struct Fecha
+        {
+            bool antes = std::exchange(CadastroAberto(), true);
+            ~Fecha()
+            {
+                CadastroAberto() = antes;
+                ManifestoNoCadastro().reset();
+            }
+        } fecha;
         RotinaCadastroMDFe()(ListaChamada);
     });
 }
@@ -622,13 +677,16 @@ bool Gravar(TTelaPadrao &Tela, DataSource *ListaChamada, bool FecharCadastro)
     // Written under the lock over the manifest as the register opened on it; the register closes
     // and says so once the lock is given back.
     bool gravou = false;
-    AgeAposResposta(nullptr, *aberto, {u"gravar"_s, RecusaAlterar, [&] {
-                                           gravou = TCadastro::GravaCadastro(ListaChamada, kModuloMDFe, kTabelaMDFe,
-                                                                             tab, kCampoCodigoMDFe, nullptr, false);
-                                       }});
+    TManifestoLido depois;
+    TAcaoAposResposta acao{u"gravar"_s, RecusaAlterar, [&] {
+                               gravou = TCadastro::GravaCadastro(ListaChamada, kModuloMDFe, kTabelaMDFe, tab,
+                                                                 kCampoCodigoMDFe, nullptr, false);
+                           }};
+    acao.Depois = &depois;
+    AgeAposResposta(nullptr, *aberto, acao);
     if (!gravou)
         return false;
-    ManifestoNoCadastro() = LeManifesto(codigo);
+    ManifestoNoCadastro() = depois.Codigo == codigo ? std::optional<TManifestoLido>(std::move(depois)) : std::nullopt;
     if (FecharCadastro) {
         Tela.Fecha(QDialog::Accepted);
         ExibeAlerta(u"Operação realizada com sucesso!"_s, TTipoAlerta::TAPressioneESC);

@@ -65,6 +65,15 @@ int ProximoNumeroMDFe(int CodModeloSerie);
 // ("Selecione o Modelo / Série do MDF-e.") nothing is stored. The code stored, 0 when none.
 int Novo(DataSource *ListaChamada, int CodModeloSerie);
 void ChamaCadastro(DataSource *ListaChamada);
+// A write of the manifest's rows while its register is open (a child list's Gravar or Excluir,
+// the NF-e batch, the CT-e list, the totals): Age runs under the manifest's lock over the
+// manifest as the register last had it (its revision, moved along by its own writes), refused
+// as the register's Gravar refuses a manifest that is no longer an editable draft, and what
+// another writer changed is told (AgeAposResposta). True when Age ran.
+bool GravaNoManifesto(int CodMdfe, const QString &Acao, const std::function<void()> &Age);
+// Keeps the manifest as it stands now as the one the register shows, unless it already holds
+// that manifest: what a question about its rows is asked about.
+void ManifestoMostrado(int CodMdfe);
 // Only a manifest with no status.
 void Alterar(DataSource *ListaChamada);
 // Only the highest-numbered pending manifest of its model and series never sent; the audit

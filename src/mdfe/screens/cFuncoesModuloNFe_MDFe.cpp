@@ -264,12 +264,20 @@ bool TModuloNFe_MDFe::Gravar(TFCadastroNFe_MDFe &Tela)
             DataSet &tab = dm.Tab;
             const int modo = Tela.ModoAtual();
             if (modo == TFCadastroNFe_MDFe::LoteNFePropria) {
-                if (GravarLote(Tela) == 0) {
+                // The links and the totals under the manifest's lock, over the manifest as the
+                // register had it.
+                int gravadas = 0;
+                if (!cFuncoesModuloMDFe::GravaNoManifesto(Tela.CodigoPai, u"gravar"_s, [&] {
+                        gravadas = GravarLote(Tela);
+                        if (gravadas > 0)
+                            cFuncoesModuloMDFe::AtualizaTotalMDFE();
+                    }))
+                    return;
+                if (gravadas == 0) {
                     ExibeAlerta(u"Nenhuma NF-e selecionada."_s, TTipoAlerta::TAPressioneESC);
                     return;
                 }
                 gravou = true;
-                cFuncoesModuloMDFe::AtualizaTotalMDFE();
                 if (Tela.ListaChamada && Tela.ListaChamada->GetDataSet()) {
                     DataSet &lista = *Tela.ListaChamada->GetDataSet();
                     lista.Refresh();
@@ -307,10 +315,16 @@ bool TModuloNFe_MDFe::Gravar(TFCadastroNFe_MDFe &Tela)
                     tab.FieldByName(u"codcidade"_s).SetValue(Tela.dblCidadeDescarregamento->KeyValue());
                 }
             }
-            if (!TCadastro::GravaCadastro(Tela.ListaChamada, Modulo(), Tabela(), tab, CampoCodigo(), &Tela, false))
+            bool salvo = false;
+            if (!cFuncoesModuloMDFe::GravaNoManifesto(Tela.CodigoPai, u"gravar"_s, [&] {
+                    salvo = TCadastro::GravaCadastro(Tela.ListaChamada, Modulo(), Tabela(), tab, CampoCodigo(), &Tela,
+                                                     false);
+                    if (salvo)
+                        cFuncoesModuloMDFe::AtualizaTotalMDFE();
+                })
+                || !salvo)
                 return;
             gravou = true;
-            cFuncoesModuloMDFe::AtualizaTotalMDFE();
             Tela.Fecha(QDialog::Accepted);
             ExibeAlerta(u"Operação realizada com sucesso!"_s, TTipoAlerta::TAPressioneESC);
         },

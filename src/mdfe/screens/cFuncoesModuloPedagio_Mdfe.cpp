@@ -97,7 +97,8 @@ void NovoComTagOuFalha(DataSource *ListaChamada, int CodMDFe)
                 tab.FieldByName(u"cpfresponsavelpagamento"_s).SetAsString(digitos);
         }
         tab.Post();
-        tab.ApplyUpdates();
+        if (!modulo.GravaNoManifesto(CodMDFe, u"gravar"_s, [&] { tab.ApplyUpdates(); }))
+            tab.CancelUpdates();
     } catch (...) {
         tab.CancelUpdates();
         throw;

@@ -1,6 +1,7 @@
 #include "cFuncoesModuloSeguro_MDFE.h"
 
 #include "cFuncoesModuloAverbacao_MDFE.h"
+#include "Exception.h"
 
 #include "Controller.ApoliceSeguro.h"
 #include "DBLookupComboBoxC.h"
@@ -244,7 +245,7 @@ void TFCadastroSeguro_MDFE::BtnCancelarClick()
         Query apaga(tab.GetConnection());
         apaga.SetSQL(u"delete from seguromdfe where codseguromdfe = :c"_s);
         apaga.ParamByName(u"c"_s).SetAsLargeInt(m_chave);
-        apaga.ExecSQL();
+        ModuloFilho().GravaNoManifesto(CodigoPai, u"excluir"_s, [&] { apaga.ExecSQL(); });
         if (ListaChamada && ListaChamada->GetDataSet() && ListaChamada->GetDataSet()->Active())
             ListaChamada->GetDataSet()->Refresh();
     } catch (...) {
@@ -258,11 +259,17 @@ void GravaAntesDasAverbacoes(DataSet &Tab)
 {
     Connection *conexao = Tab.GetConnection();
     const int chave = Tab.FieldByName(u"codseguromdfe"_s).AsInteger();
-    conexao->StartTransaction();
+    bool gravou = false;
     try {
-        GravaHistoricoRegistro(Tab, kModuloSeguro, kTabelaSeguro, chave, 0, TTipoAlteracao::Insercao);
-        Tab.ApplyUpdates();
-        conexao->Commit();
+        Modulo().GravaNoManifesto(Tab.FieldByName(u"codmdfe"_s).AsInteger(), u"gravar"_s, [&] {
+            conexao->StartTransaction();
+            GravaHistoricoRegistro(Tab, kModuloSeguro, kTabelaSeguro, chave, 0, TTipoAlteracao::Insercao);
+            Tab.ApplyUpdates();
+            conexao->Commit();
+            gravou = true;
+        });
+        if (!gravou)
+            throw Exception(u"O seguro não foi gravado."_s);
     } catch (...) {
         ModuloCadastro::DesfazTransacao(conexao);
         // Still pending: the register goes on editing it.

@@ -90,6 +90,7 @@ TModuloFilho &Modulo()
         d.Tabela = u"mdfe_comp"_s;
         d.CampoCodigo = u"codmdfe_comp"_s;
         d.CampoPai = u"codmdfe_infpag"_s;
+        d.TabelaPai = u"mdfe_infpag"_s;
         d.CriaDM = [](Connection *c) { return std::make_unique<TDMmdfe_comp>(c); };
         d.CriaCadastro = [](TModuloFilho &m) { return std::make_unique<TFCadastromdfe_comp>(m); };
         d.CriaLista = [](TModuloFilho &m) { return std::make_unique<TFListamdfe_comp>(m); };

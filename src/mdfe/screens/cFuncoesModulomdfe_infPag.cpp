@@ -1,5 +1,6 @@
 #include "cFuncoesModulomdfe_infPag.h"
 
+#include "cFuncoesModuloMDFe.h"
 #include "cFuncoesModulomdfe_comp.h"
 #include "cFuncoesModulomdfe_infPrazo.h"
 
@@ -105,7 +106,11 @@ public:
             tab.Append();
             const int chave = tab.FieldByName(CampoCodigo()).AsInteger();
             tab.FieldByName(CampoPai()).SetAsInteger(CodigoPai);
-            tab.ApplyUpdates();
+            cFuncoesModuloMDFe::ManifestoMostrado(CodigoPai);
+            if (!GravaNoManifesto(CodigoPai, u"gravar"_s, [&] { tab.ApplyUpdates(); })) {
+                tab.CancelUpdates();
+                return;
+            }
             AbreTab(chave, CodigoPai);
             if (tab.IsEmpty())
                 throw Exception(u"O pagamento novo não foi gravado."_s);
@@ -329,9 +334,10 @@ void TFCadastromdfe_infPag::BtnConfirmarClick()
     bool gravou = false;
     conexao->StartTransaction();
     try {
-        if (aVista)
-            parcelas.ApagaTodos(codigo);
-        gravou = ModuloFilho().Gravar(*this, false);
+        gravou = ModuloFilho().Gravar(*this, false, [&] {
+            if (aVista)
+                parcelas.ApagaTodos(codigo);
+        });
         if (gravou)
             conexao->Commit();
         else
@@ -378,7 +384,7 @@ void TFCadastromdfe_infPag::RemoveRegistroSeNaoConfirmou()
         Query apaga(tab ? tab->GetConnection() : nullptr);
         apaga.SetSQL(u"DELETE FROM mdfe_infpag WHERE codmdfe_infpag = :c"_s);
         apaga.ParamByName(u"c"_s).SetAsInteger(CodigoCriado);
-        apaga.ExecSQL();
+        ModuloFilho().GravaNoManifesto(CodigoPai, u"excluir"_s, [&] { apaga.ExecSQL(); });
         if (ListaChamada && ListaChamada->GetDataSet() && ListaChamada->GetDataSet()->Active())
             ListaChamada->GetDataSet()->Refresh();
     } catch (...) {

@@ -80,6 +80,7 @@ TModuloFilho &Modulo()
         d.Tabela = u"mdfe_infPrazo"_s;
         d.CampoCodigo = u"codmdfe_infprazo"_s;
         d.CampoPai = u"codmdfe_infpag"_s;
+        d.TabelaPai = u"mdfe_infpag"_s;
         d.CriaDM = [](Connection *c) { return std::make_unique<TDMmdfe_infPrazo>(c); };
         d.CriaCadastro = [](TModuloFilho &m) { return std::make_unique<TFCadastromdfe_infPrazo>(m); };
         d.CriaLista = [](TModuloFilho &m) { return std::make_unique<TFListamdfe_infPrazo>(m); };

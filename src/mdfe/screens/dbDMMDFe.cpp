@@ -1,15 +1,18 @@
 #include "dbDMMDFe.h"
 
+#include "Controller.MdfeXml.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
-// The manifest's XML-status row is the one with the largest key.
-const QString kJuncoesListaMDFe =
-    u"from mdfe m "
-    u"left join xmlmdfe xm on xm.codxmlmdfe = "
-    u"(select max(x2.codxmlmdfe) from xmlmdfe x2 where x2.codmdfe = m.codmdfe) "
-    u"left join modeloserie ms on ms.codmodeloserie = m.codmodeloserie "
-    u"left join veiculomdfe v on v.codveiculomdfe = m.codveiculomdfe "_s;
+// The manifest's status row, as every reader of the status takes it.
+QString JuncoesListaMDFe()
+{
+    return u"from mdfe m left join xmlmdfe xm on xm.codxmlmdfe = %1 "
+           u"left join modeloserie ms on ms.codmodeloserie = m.codmodeloserie "
+           u"left join veiculomdfe v on v.codveiculomdfe = m.codveiculomdfe "_s.arg(
+               ControllerMdfeXml::SqlLinhaDoManifesto(u"m.codmdfe"_s));
+}
 
 const QString kColunasListaMDFe =
     u"select m.codmdfe, m.numerodfe, v.placa, ms.modelo, ms.serie, m.uf, "
@@ -104,7 +107,7 @@ TDMMDFe::TDMMDFe(Connection *conexao)
 
     QListaMDFe.SetSQL(QStringList{
         kColunasListaMDFe + u", m.cmdf"_s,
-        kJuncoesListaMDFe,
+        JuncoesListaMDFe(),
         u"where m.codmodeloserie = :codmodeloserie"_s,
         u"  and m.datahoraemissao >= cast(:dataini as timestamp)"_s,
         u"  and m.datahoraemissao <= cast(:datafim as timestamp)"_s,
@@ -114,7 +117,7 @@ TDMMDFe::TDMMDFe(Connection *conexao)
     PreparaListaMDFe(QListaMDFe, true);
     QPesquisaMDFe.SetSQL(QStringList{
         kColunasListaMDFe,
-        kJuncoesListaMDFe,
+        JuncoesListaMDFe(),
         u"where m.codmodeloserie =:codmodeloserie"_s,
         u"order by m.codmdfe"_s,
     });

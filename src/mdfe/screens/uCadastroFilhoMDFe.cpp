@@ -2,6 +2,7 @@
 
 #include "DBGridC.h"
 #include "UFuncoesFormulariosPadrao.h"
+#include "cFuncoesModuloMDFe.h"
 #include "cFuncoesModuloPadrao.h"
 #include "uCadastro.h"
 
@@ -178,10 +179,35 @@ TFCadastroFilho &TModuloFilho::CriaCadastro()
     return *m_cadastro;
 }
 
+int TModuloFilho::ManifestoDoPai(int CodigoPai)
+{
+    if (m_d.TabelaPai.isEmpty())
+        return CodigoPai;
+    Query q(&DMConexao->DBPostgres);
+    q.SetSQL(u"select codmdfe from %1 where %2 = :pai"_s.arg(m_d.TabelaPai, m_d.CampoPai));
+    q.ParamByName(u"pai"_s).SetAsInteger(CodigoPai);
+    q.Open();
+    const int manifesto = q.IsEmpty() ? 0 : q.FieldAt(0).AsInteger();
+    q.Close();
+    return manifesto;
+}
+
+// Runs the write of a row under the manifest's routine; directly when the parent is not stored
+// (nothing of a manifest to write over).
+bool TModuloFilho::GravaNoManifesto(int CodigoPai, const QString &Acao, const std::function<void()> &Age)
+{
+    if (const int manifesto = ManifestoDoPai(CodigoPai); manifesto > 0)
+        return cFuncoesModuloMDFe::GravaNoManifesto(manifesto, Acao, Age);
+    Age();
+    return true;
+}
+
 void TModuloFilho::Novo(DataSource *ListaChamada, int CodigoPai)
 {
     ChamaRotinaModulo(m_d.Modulo, m_d.Tabela, u"Novo"_s, [&] {
         DM();
+        if (const int manifesto = ManifestoDoPai(CodigoPai); manifesto > 0)
+            cFuncoesModuloMDFe::ManifestoMostrado(manifesto);
         if (m_d.Limite > 0) {
             DataSet *lista = ListaFilhoAberta(ListaChamada);
             if (lista && lista->RecordCount() >= m_d.Limite) {
@@ -204,6 +230,8 @@ void TModuloFilho::Alterar(DataSource *ListaChamada, int CodigoPai)
         DataSet *lista = RegistroEscolhido(ListaChamada, Escolha(u"Não Existe Informação A Ser Alterada!"_s));
         if (!lista)
             return;
+        if (const int manifesto = ManifestoDoPai(CodigoPai); manifesto > 0)
+            cFuncoesModuloMDFe::ManifestoMostrado(manifesto);
         AbreTab(lista->FieldByName(m_d.CampoCodigo).Value(), CodigoPai);
         DataSet &tab = DM().Tab;
         if (tab.IsEmpty())
@@ -239,7 +267,7 @@ void TModuloFilho::ChamaCadastro(DataSource *ListaChamada, int CodigoPai)
         false);
 }
 
-bool TModuloFilho::Gravar(TFCadastroFilho &Tela, bool FecharCadastro)
+bool TModuloFilho::Gravar(TFCadastroFilho &Tela, bool FecharCadastro, const std::function<void()> &Antes)
 {
     bool gravou = false;
     ChamaRotinaModulo(
@@ -253,8 +281,14 @@ bool TModuloFilho::Gravar(TFCadastroFilho &Tela, bool FecharCadastro)
                 return;
             if (!VerificaRegistroExistente(m_d.Tabela, m_d.CampoCodigo, m_d.CampoPai, Tela))
                 return;
-            gravou = TCadastro::GravaCadastro(Tela.ListaChamada, m_d.Modulo, m_d.Tabela, m_dm->Tab, m_d.CampoCodigo,
-                                              &Tela, FecharCadastro);
+            DataSet &tab = m_dm->Tab;
+            const TField *pai = tab.FindField(m_d.CampoPai);
+            GravaNoManifesto(pai && !pai->IsNull() ? pai->AsInteger() : Tela.CodigoPai, u"gravar"_s, [&] {
+                if (Antes)
+                    Antes();
+                gravou = TCadastro::GravaCadastro(Tela.ListaChamada, m_d.Modulo, m_d.Tabela, tab, m_d.CampoCodigo,
+                                                  &Tela, FecharCadastro);
+            });
         },
         false);
     return gravou;
@@ -282,47 +316,58 @@ void TModuloFilho::Excluir(DataSource *ListaChamada, int CodigoPai)
         lista = RegistroEscolhido(ListaChamada, Escolha(u"Não Existe Informação A Ser Excluída!"_s));
         if (!lista)
             return;
+        // The question is about the manifest as the register shows it.
+        const int manifesto = ManifestoDoPai(CodigoPai);
+        if (manifesto > 0)
+            cFuncoesModuloMDFe::ManifestoMostrado(manifesto);
         if (!ExibeAlerta(u"Deseja Excluir O Registro Selecionado?"_s, TTipoAlerta::TASimNao))
             return;
         const QVariant codigo = lista->FieldByName(m_d.CampoCodigo).Value();
-        excluiu = ModuloCadastro::ExecutaExclusao(
-            &DMConexao->DBPostgres, m_d.Modulo, m_d.Tabela, u"Excluir"_s, kMsgFalhaExcluirFilho, [&] {
-                AbreTab(codigo, CodigoPai);
-                DataSet &tab = m_dm->Tab;
-                if (tab.IsEmpty())
-                    throw Exception(u"O registro selecionado não existe mais."_s);
-                chave = tab.FieldByName(m_d.CampoCodigo).AsLargeInt();
-                Connection *conexao = tab.GetConnection();
-                conexao->StartTransaction();
-                try {
-                    if (m_d.ApagaDependentes)
-                        m_d.ApagaDependentes(chave);
-                    if (m_d.AuditaExclusao)
-                        GravaHistoricoRegistro(tab, m_d.Modulo, m_d.Tabela, int(chave), 0, TTipoAlteracao::Exclusao);
-                    tab.Delete();
-                    tab.ApplyUpdates();
-                    conexao->Commit();
-                } catch (...) {
-                    ModuloCadastro::DesfazTransacao(conexao);
-                    tab.CancelUpdates();
-                    throw;
-                }
-            });
+        GravaNoManifesto(CodigoPai, u"excluir"_s, [&] {
+            excluiu = ModuloCadastro::ExecutaExclusao(
+                &DMConexao->DBPostgres, m_d.Modulo, m_d.Tabela, u"Excluir"_s, kMsgFalhaExcluirFilho, [&] {
+                    AbreTab(codigo, CodigoPai);
+                    DataSet &tab = m_dm->Tab;
+                    if (tab.IsEmpty())
+                        throw Exception(u"O registro selecionado não existe mais."_s);
+                    chave = tab.FieldByName(m_d.CampoCodigo).AsLargeInt();
+                    Connection *conexao = tab.GetConnection();
+                    conexao->StartTransaction();
+                    try {
+                        if (m_d.ApagaDependentes)
+                            m_d.ApagaDependentes(chave);
+                        if (m_d.AuditaExclusao)
+                            GravaHistoricoRegistro(tab, m_d.Modulo, m_d.Tabela, int(chave), 0,
+                                                   TTipoAlteracao::Exclusao);
+                        tab.Delete();
+                        tab.ApplyUpdates();
+                        conexao->Commit();
+                    } catch (...) {
+                        ModuloCadastro::DesfazTransacao(conexao);
+                        tab.CancelUpdates();
+                        throw;
+                    }
+                });
+            // What follows the deletion (the totals) is written under the same lock; the row is
+            // gone: its failure is reported as such, not as a failed deletion.
+            if (excluiu)
+                ChamaRotinaModulo(
+                    m_d.Modulo, m_d.Tabela, u"Excluir"_s,
+                    [&] {
+                        if (m_d.DependentesApagados)
+                            m_d.DependentesApagados(chave);
+                        AposExcluirTodos(CodigoPai);
+                    },
+                    false);
+        });
     } catch (...) {
         GravaLogErro(m_d.Modulo, m_d.Tabela, u"Excluir"_s, MensagemExcecao(std::current_exception()), false, false);
         ExibeAlerta(kMsgFalhaExcluirFilho, TTipoAlerta::TAPressioneESC);
     }
-    // The row is gone: what follows it failing is reported as such, not as a failed deletion.
     if (excluiu)
         ChamaRotinaModulo(
             m_d.Modulo, m_d.Tabela, u"Excluir"_s,
-            [&] {
-                if (m_d.DependentesApagados)
-                    m_d.DependentesApagados(chave);
-                AposExcluirTodos(CodigoPai);
-                ModuloCadastro::PosicionaAposExclusao(*lista, m_d.CampoCodigo);
-            },
-            false);
+            [&] { ModuloCadastro::PosicionaAposExclusao(*lista, m_d.CampoCodigo); }, false);
     LiberaMemoria();
 }
 

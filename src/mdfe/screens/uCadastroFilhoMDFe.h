@@ -47,6 +47,9 @@ struct TDescritorFilho
     QString Tabela;      // "mdfe_infPrazo"
     QString CampoCodigo; // "codmdfe_infprazo"
     QString CampoPai;    // "codmdfe_infpag"
+    // The parent's table when the parent is not the manifest itself ("mdfe_infpag"): its row
+    // names the manifest by codmdfe.
+    QString TabelaPai;
     // Fills the queries; the base sets QDeletaTodos from the names.
     std::function<std::unique_ptr<TDMFilho>(Connection *)> CriaDM;
     std::function<std::unique_ptr<TFCadastroFilho>(TModuloFilho &)> CriaCadastro;
@@ -105,8 +108,10 @@ public:
     virtual void Alterar(DataSource *ListaChamada, int CodigoPai);
     // Shows the register screen (created when missing) modally, then frees it.
     void ChamaCadastro(DataSource *ListaChamada, int CodigoPai);
-    // Required fields, own checks, duplicates, then the standard save. True when saved.
-    bool Gravar(TFCadastroFilho &Tela, bool FecharCadastro);
+    // Required fields, own checks, duplicates, then the standard save, under the manifest's
+    // routine (GravaNoManifesto), after Antes when given (the member's own writes of the save).
+    // True when saved.
+    bool Gravar(TFCadastroFilho &Tela, bool FecharCadastro, const std::function<void()> &Antes = {});
     void Cancelar(TFCadastroFilho &Tela);
     // Asks, deletes the list's current row with its audit row and puts the list on the row before.
     // A deleted key is never drawn again.
@@ -117,6 +122,12 @@ public:
     void ApagaTodos(int CodigoPai);
     // The member's work after a deletion, once it is committed.
     void AposExcluirTodos(int CodigoPai);
+    // The manifest whose rows these are; 0 when the parent is not stored.
+    int ManifestoDoPai(int CodigoPai);
+
+    // Age under the routine of the manifest whose rows these are (ManifestoDoPai); false when it
+    // refused and Age did not run.
+    bool GravaNoManifesto(int CodigoPai, const QString &Acao, const std::function<void()> &Age);
 
 protected:
     // Creates the register screen when missing.

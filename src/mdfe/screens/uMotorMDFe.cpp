@@ -59,9 +59,10 @@ bool TMotorMDFePrograma::Encerrar(int CodMdfe, const QDateTime &DataHora, QStrin
     return m_motor->Encerrar(CodMdfe, DataHora, Mensagem);
 }
 
-bool TMotorMDFePrograma::IncluirCondutor(int CodMdfe, const QString &Nome, const QString &Cpf, QString &Mensagem)
+bool TMotorMDFePrograma::IncluirCondutor(int CodMdfe, const QString &Nome, const QString &Cpf, QString &Mensagem,
+                                         int CodCondutor)
 {
-    return m_motor->IncluirCondutor(CodMdfe, Nome, Cpf, Mensagem);
+    return m_motor->IncluirCondutor(CodMdfe, Nome, Cpf, Mensagem, CodCondutor);
 }
 
 bool TMotorMDFePrograma::Imprimir(int CodMdfe, QString &Mensagem)

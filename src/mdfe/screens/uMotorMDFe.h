@@ -26,7 +26,9 @@ public:
     virtual bool StatusServico(QString &Mensagem) = 0;
     virtual bool Cancelar(int CodMdfe, const QString &Justificativa, QString &Mensagem) = 0;
     virtual bool Encerrar(int CodMdfe, const QDateTime &DataHora, QString &Mensagem) = 0;
-    virtual bool IncluirCondutor(int CodMdfe, const QString &Nome, const QString &Cpf, QString &Mensagem) = 0;
+    // CodCondutor: the driver whose link the engine stores with the registration.
+    virtual bool IncluirCondutor(int CodMdfe, const QString &Nome, const QString &Cpf, QString &Mensagem,
+                                 int CodCondutor) = 0;
     virtual bool Imprimir(int CodMdfe, QString &Mensagem) = 0;
     virtual bool EnviarEmail(int CodMdfe, const QString &Para, const QString &Complemento, QString &Mensagem) = 0;
     virtual bool SalvarXmlEncerramento(int CodMdfe, const QString &Pasta, QString &Mensagem) = 0;
@@ -55,7 +57,8 @@ public:
     bool StatusServico(QString &Mensagem) override;
     bool Cancelar(int CodMdfe, const QString &Justificativa, QString &Mensagem) override;
     bool Encerrar(int CodMdfe, const QDateTime &DataHora, QString &Mensagem) override;
-    bool IncluirCondutor(int CodMdfe, const QString &Nome, const QString &Cpf, QString &Mensagem) override;
+    bool IncluirCondutor(int CodMdfe, const QString &Nome, const QString &Cpf, QString &Mensagem,
+                         int CodCondutor) override;
     bool Imprimir(int CodMdfe, QString &Mensagem) override;
     bool EnviarEmail(int CodMdfe, const QString &Para, const QString &Complemento, QString &Mensagem) override;
     bool SalvarXmlEncerramento(int CodMdfe, const QString &Pasta, QString &Mensagem) override;

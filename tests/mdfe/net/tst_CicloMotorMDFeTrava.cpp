@@ -448,8 +448,15 @@ TEST_F(CicloTravaMDFe, DuasEstacoesMesmoCondutor)
             saida = FilhoAguardando(filho, u"condutor"_s);
     };
     QString msg;
-    ASSERT_TRUE(motor->IncluirCondutor(k.codmdfe, u"MARIA"_s, u"52998224725"_s, msg)) << msg.toStdString();
+    const int maria = Valor(u"INSERT INTO condutormdfe (nomecondutor, cpfcondutor) VALUES ('MARIA', '52998224725')"
+                            u" RETURNING codcondutor"_s)
+                          .toInt();
+    ASSERT_TRUE(motor->IncluirCondutor(k.codmdfe, u"MARIA"_s, u"52998224725"_s, msg, maria)) << msg.toStdString();
     EXPECT_EQ(msg, u"Evento registrado e vinculado a MDF-e"_s);
+    // The driver registered is linked to the authorised manifest with the registration, under the lock.
+    EXPECT_EQ(Valor(u"SELECT count(*) FROM condutornomdfe WHERE codmdfe = %1 AND codcondutor = %2"_s.arg(k.codmdfe)
+                        .arg(maria)),
+              u"1"_s);
     EXPECT_TRUE(saida.contains("ETAPA aguardando outra estação")) << saida.toStdString();
     saida = FimDoFilho(filho, saida);
     EXPECT_TRUE(saida.contains("RESULTADO 0 O condutor MARIA (CPF 52998224725) já está incluído neste MDF-e. Só a "

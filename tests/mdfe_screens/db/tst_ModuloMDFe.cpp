@@ -6,6 +6,7 @@
 #include "dbDMMDFe.h"
 #include "uAcaoAposResposta.h"
 
+#include "Controller.MdfeXml.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/TravaSessao.h"
@@ -564,5 +565,56 @@ TEST_F(ModuloMDFeTest, CertificadoNoIniPelaChaveDoEmitente)
     EXPECT_EQ(ini.ReadString(u"CertificadoMDFe"_s, u"11222333000181"_s), u"ABC"_s);
     EXPECT_EQ(ini.ReadString(u"Outra"_s, u"x"_s), u"1"_s);
     EXPECT_EQ(ini.Keys(u"CertificadoMDFe"_s).size(), 2);
+}
+
+// After the clerk's answer the routine checks under the manifest's lock and gives it back to the
+// engine, which takes it again: a renumbering landed in between stops the engine under its own
+// lock, telling what changed, and nothing is sent.
+TEST_F(ModuloMDFeTest, MotorComparaARevisaoSobASuaPropriaTrava)
+{
+    const int cod = Manifesto(7, u"Autorizado"_s);
+    for (const bool renumerado : {false, true}) {
+        SCOPED_TRACE(renumerado);
+        Empresa().Executa(u"update mdfe set numerodfe = 7 where codmdfe = %1"_s.arg(cod));
+        const std::optional<cFuncoesModuloMDFe::TManifestoLido> antes = cFuncoesModuloMDFe::LeManifesto(cod);
+        ASSERT_TRUE(antes);
+        QString mensagem;
+        bool cancelou = true;
+        const bool agiu = cFuncoesModuloMDFe::AgeAposResposta(
+            nullptr, *antes,
+            {u"cancelar"_s,
+             {},
+             [&] {
+                 if (renumerado)
+                     Empresa().Executa(u"update mdfe set numerodfe = 8 where codmdfe = %1"_s.arg(cod));
+                 TqxMDFe motor(0, false);
+                 cancelou = motor.Cancelar(cod, u"Justificativa do cancelamento"_s, mensagem);
+             },
+             true});
+        EXPECT_TRUE(agiu);
+        EXPECT_FALSE(cancelou);
+        const QString mudou = u"Outra estação alterou o MDF-e nº 7, série 001 enquanto a resposta era dada: agora ele "
+                              u"é o MDF-e nº 8, série 001, Autorizado. Nada foi feito; confira-o e tente de novo."_s;
+        if (renumerado) {
+            EXPECT_EQ(mensagem, mudou);
+        } else {
+            EXPECT_NE(mensagem, mudou);
+            EXPECT_FALSE(mensagem.startsWith(u"Outra estação alterou"_s)) << mensagem.toStdString();
+        }
+    }
+}
+
+// A manifest with two status rows is judged by the same one everywhere: the list, the routine
+// and the engine read its first by key, as the database's guard does.
+TEST_F(ModuloMDFeTest, UmSoRegistroDeSituacaoParaTodosOsLeitores)
+{
+    const int cod = Manifesto(3, u"Encerrado"_s);
+    Empresa().Executa(u"insert into xmlmdfe (codmdfe, status) values (%1, 'Autorizado')"_s.arg(cod));
+    Empresa().Executa(u"insert into xmlmdfe (codmdfe, status) values (%1, '')"_s.arg(cod));
+    const DataSet &lista = *Lista(cod)->GetDataSet();
+    EXPECT_EQ(lista.FieldByName(u"status"_s).AsString(), u"Encerrado"_s);
+    EXPECT_EQ(cFuncoesModuloMDFe::LeManifesto(cod)->Status(), u"Encerrado"_s);
+    EXPECT_EQ(ControllerMdfeXml::Obter(cod)->Status, u"Encerrado"_s);
+    EXPECT_EQ(Valor(u"select programa_mdfe.mdfe_editavel(%1)"_s.arg(cod)), u"false"_s);
 }
 } // namespace

@@ -60,6 +60,7 @@ struct ChamadasMotorFalso
     QStringList avisos;
     bool valido = true;
     bool incluiCondutor = true;
+    int condutor = 0; // the driver whose link IncluirCondutor was to store
     QString semCertificado;  // why nothing can be signed; empty when it can
     QList<int> certificados; // the manifests whose certificate was checked
     QStringList nomes;       // the manifest named for the waiting window before each action
@@ -115,9 +116,10 @@ public:
         msg = u"encerrado"_s;
         return true;
     }
-    bool IncluirCondutor(int cod, const QString &nome, const QString &cpf, QString &msg) override
+    bool IncluirCondutor(int cod, const QString &nome, const QString &cpf, QString &msg, int condutor) override
     {
         m_c.acoes << u"IncluirCondutor %1 %2 %3"_s.arg(cod).arg(nome, cpf);
+        m_c.condutor = condutor;
         msg = u"incluído; falha na impressão"_s;
         return m_c.incluiCondutor;
     }

@@ -10,6 +10,7 @@
 #include "cFuncoesModuloCondutor_No_MDFE.h"
 #include "cFuncoesModulomdfe_infPag.h"
 #include "cFuncoesModuloNFe_MDFe.h"
+#include "cFuncoesModuloUFsPercurso.h"
 #include "dbDMMDFe.h"
 
 #include "DBEditC.h"
@@ -210,14 +211,17 @@ TEST_F(CadastroMDFeTest, ConfirmarDepoisDeOutraEstacaoTransmitirNaoGrava)
         {"renumerado", u"update mdfe set numerodfe = 8 where codmdfe = %1"_s,
          u"Outra estação alterou o MDF-e nº 7 enquanto a resposta era dada: agora ele é o MDF-e nº 8. Nada foi "
          u"feito; confira-o e tente de novo."_s},
+        {"rascunho_editado", u"insert into ufspercurso (codmdfe, uf) values (%1, 'PR')"_s,
+         u"Outra estação alterou o MDF-e nº 7 enquanto a resposta era dada: mudaram as UFs do percurso (agora 1). "
+         u"Nada foi feito; confira-o e tente de novo."_s},
         // Last: the manifest goes.
         {"excluido", u"delete from mdfe where codmdfe = %1"_s,
          u"O MDF-e nº 7 não existe mais: outra estação o excluiu. Nada foi feito."_s},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        Empresa().Executa(u"delete from xmlmdfe; update mdfe set numerodfe = 7, nlacre = null where codmdfe = %1"_s
-                              .arg(CodMDFe));
+        Empresa().Executa(u"delete from xmlmdfe; delete from ufspercurso; update mdfe set numerodfe = 7, nlacre = null "
+                          u"where codmdfe = %1"_s.arg(CodMDFe));
         Abre([&](TFCadastroMDFe &tela) {
             Tab().FieldByName(u"nlacre"_s).SetAsInteger(3);
             // The key only where the case's statement names it.
@@ -259,6 +263,36 @@ TEST_F(CadastroMDFeTest, ConfirmarRecusadoAvisaDepoisDeSoltarATrava)
     });
     EXPECT_EQ(Inteiro(u"select count(*) from mdfe where nlacre is not null"_s), 0);
     EXPECT_EQ(Inteiro(u"select count(*) from historicoregistro where modulo = 'MDFe'"_s), 0);
+}
+
+// The clerk's own writes in the register's lists move the manifest it holds along: its
+// "Confirmar" then writes.
+TEST_F(CadastroMDFeTest, ListasDoProprioCadastroNaoBarramOConfirmar)
+{
+    Usa(cFuncoesModuloUFsPercurso::Modulo());
+    Abre([&](TFCadastroMDFe &tela) {
+        tela.PCPrincipal->setCurrentWidget(tela.TabRota);
+        TModuloFilho &rota = cFuncoesModuloUFsPercurso::Modulo();
+        ASSERT_NE(rota.Lista(), nullptr);
+        for (const QString &uf : {u"GO"_s, u"PR"_s}) {
+            bool rodou = false;
+            NoModalFilho(
+                u"FCadastroUFsPercurso"_s,
+                [&](QWidget &t) {
+                    rota.DM().Tab.FieldByName(u"uf"_s).SetAsString(uf);
+                    ClicaFilho(t, u"BtnConfirmar"_s);
+                },
+                &rodou);
+            rota.Lista()->BtnNovo()->click();
+            EXPECT_TRUE(rodou);
+        }
+        Tab().FieldByName(u"nlacre"_s).SetAsInteger(3);
+        ClicaFilho(tela, u"BtnConfirmar"_s);
+        EXPECT_FALSE(tela.isVisible()) << m_respondedor.Textos().join(u" // "_s).toStdString();
+    });
+    EXPECT_EQ(Valor(u"select string_agg(uf, ',' order by codufspercurso) || '|' || (select nlacre from mdfe where "
+                    u"codmdfe = %1) from ufspercurso where codmdfe = %1"_s.arg(CodMDFe)),
+              u"GO,PR|3"_s);
 }
 
 TEST_F(CadastroMDFeTest, CnpjDoCiotInvalidoAvisaMasNaoImpedeAGravacao)

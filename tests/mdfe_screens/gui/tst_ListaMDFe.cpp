@@ -28,10 +28,8 @@ TEST_F(ListaMDFeTest, StatusFiltraEColore)
     const int cancelado = Manifesto(3, u"2026-03-10 10:00:00"_s, u"Cancelado"_s);
     const int encerrado = Manifesto(4, u"2026-03-10 10:00:00"_s, u"Encerrado"_s);
     const int outro = Manifesto(5, u"2026-03-10 10:00:00"_s, u"Denegado"_s);
-    // An older XML-status row does not make a second line.
+    // A later XML-status row makes no second line, and the status is the first row's.
     Empresa().Executa(u"insert into xmlmdfe (codmdfe, status) values (%1, 'Autorizado')"_s.arg(encerrado));
-    Empresa().Executa(u"update xmlmdfe set codxmlmdfe = codxmlmdfe + 1000 where codmdfe = %1 and status = "
-                      u"'Encerrado'"_s.arg(encerrado));
     TFListaMDFe &tela = Lista(QDate(2026, 3, 1), QDate(2026, 3, 31));
     EXPECT_EQ(Codigos(), (QList<int>{pendente, autorizado, cancelado, encerrado, outro}));
     const QList<std::optional<QColor>> cores{QColor(Qt::black), QColor(Qt::darkGreen), QColor(Qt::red),
@@ -596,6 +594,8 @@ TEST_F(ListaMDFeTest, PesquisaDoUltimoModeloSeriePoeAListaNoEscolhido)
     EXPECT_EQ(tela.CodMdfeSelecionado(), segundo);
 }
 
+// The driver's link is the engine's to store with the registration, under its lock: the list
+// hands it the driver chosen and writes nothing of its own.
 TEST_F(ListaMDFeTest, CondutorIncluidoFicaGravadoMesmoComFalhaNaImpressao)
 {
     const int cod = Manifesto(1, u"2026-03-10 10:00:00"_s, u"Autorizado"_s);
@@ -611,11 +611,10 @@ TEST_F(ListaMDFeTest, CondutorIncluidoFicaGravadoMesmoComFalhaNaImpressao)
         });
         tela.AdicionarCondutor1->trigger();
         EXPECT_EQ(m_motor.acoes.last(), u"IncluirCondutor %1 Carlos Lima 52998224725"_s.arg(cod));
+        EXPECT_EQ(m_motor.condutor, condutor);
         EXPECT_EQ(m_respondedor.Textos().last(),
                   u"Inclusão do condutor Carlos Lima no MDF-e nº 1, série 1:\r\nincluído; falha na impressão"_s);
-        EXPECT_EQ(Inteiro(u"select count(*) from condutornomdfe where codmdfe = %1 and codcondutor = %2"_s.arg(cod)
-                              .arg(condutor)),
-                  inclui ? 1 : 0);
+        EXPECT_EQ(Inteiro(u"select count(*) from condutornomdfe where codmdfe = %1"_s.arg(cod)), 0);
     }
 }
 

@@ -69,7 +69,10 @@ TEST_F(EsquemaAtualizado, BancoVazioRecebeTodosOsObjetos)
     const QStringList soDosGatilhos = {
         u"atualiza_numeromdfe()"_s, u"atualizar_timestamp()"_s, u"ciot_contratante_ao_inserir()"_s,
         u"ciot_datacadastro_padrao()"_s, u"ciot_uma_operacao_viva()"_s, u"created_at_padrao()"_s,
-        u"diminui_numeromdfe()"_s, u"notifica_uf_do_emitente()"_s};
+        u"diminui_numeromdfe()"_s, u"notifica_uf_do_emitente()"_s, u"mdfe_linha_gravada()"_s, u"mdfe_gravado()"_s,
+        u"mdfe_linha_de_status(p_codmdfe integer)"_s, u"mdfe_editavel(p_codmdfe integer)"_s,
+        u"mdfe_escrita_livre(p_codmdfe integer)"_s, u"mdfe_recusa_escrita(p_codmdfe integer)"_s,
+        u"mdfe_revisa(p_codmdfe integer)"_s, u"mdfe_da_linha(p_como text, p_linha jsonb)"_s};
     const QString funcoes = u"SELECT p.proname || '(' || pg_get_function_identity_arguments(p.oid) || ')'"
                             u" FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = '%1'"
                             u" AND p.proconfig = '{\"search_path=pg_catalog, programa_mdfe\"}'"_s;
@@ -93,6 +96,61 @@ TEST_F(EsquemaAtualizado, BancoVazioRecebeTodosOsObjetos)
                            u"emitente.tg_uf_do_emitente|AFTER INSERT"_s,
                            u"emitente.tg_uf_do_emitente|AFTER UPDATE"_s,
                            u"funcionario.tg_atualizar_timestamp_funcionario|BEFORE UPDATE"_s,
+                           u"xmlmdfe.tg_mdfe_revisao|BEFORE DELETE"_s,
+                           u"xmlmdfe.tg_mdfe_revisao|BEFORE INSERT"_s,
+                           u"xmlmdfe.tg_mdfe_revisao|BEFORE UPDATE"_s,
+                           u"veiculonomdfe.tg_mdfe_revisao|BEFORE DELETE"_s,
+                           u"veiculonomdfe.tg_mdfe_revisao|BEFORE INSERT"_s,
+                           u"veiculonomdfe.tg_mdfe_revisao|BEFORE UPDATE"_s,
+                           u"condutornomdfe.tg_mdfe_revisao|BEFORE DELETE"_s,
+                           u"condutornomdfe.tg_mdfe_revisao|BEFORE INSERT"_s,
+                           u"condutornomdfe.tg_mdfe_revisao|BEFORE UPDATE"_s,
+                           u"mdfecontratante.tg_mdfe_revisao|BEFORE DELETE"_s,
+                           u"mdfecontratante.tg_mdfe_revisao|BEFORE INSERT"_s,
+                           u"mdfecontratante.tg_mdfe_revisao|BEFORE UPDATE"_s,
+                           u"seguromdfe.tg_mdfe_revisao|BEFORE DELETE"_s,
+                           u"seguromdfe.tg_mdfe_revisao|BEFORE INSERT"_s,
+                           u"seguromdfe.tg_mdfe_revisao|BEFORE UPDATE"_s,
+                           u"averbacaoseguro.tg_mdfe_revisao|BEFORE DELETE"_s,
+                           u"averbacaoseguro.tg_mdfe_revisao|BEFORE INSERT"_s,
+                           u"averbacaoseguro.tg_mdfe_revisao|BEFORE UPDATE"_s,
+                           u"localcarregamento.tg_mdfe_revisao|BEFORE DELETE"_s,
+                           u"localcarregamento.tg_mdfe_revisao|BEFORE INSERT"_s,
+                           u"localcarregamento.tg_mdfe_revisao|BEFORE UPDATE"_s,
+                           u"municipiodescarregamento.tg_mdfe_revisao|BEFORE DELETE"_s,
+                           u"municipiodescarregamento.tg_mdfe_revisao|BEFORE INSERT"_s,
+                           u"municipiodescarregamento.tg_mdfe_revisao|BEFORE UPDATE"_s,
+                           u"ufspercurso.tg_mdfe_revisao|BEFORE DELETE"_s,
+                           u"ufspercurso.tg_mdfe_revisao|BEFORE INSERT"_s,
+                           u"ufspercurso.tg_mdfe_revisao|BEFORE UPDATE"_s,
+                           u"nfemdfe.tg_mdfe_revisao|BEFORE DELETE"_s,
+                           u"nfemdfe.tg_mdfe_revisao|BEFORE INSERT"_s,
+                           u"nfemdfe.tg_mdfe_revisao|BEFORE UPDATE"_s,
+                           u"ctemdfe.tg_mdfe_revisao|BEFORE DELETE"_s,
+                           u"ctemdfe.tg_mdfe_revisao|BEFORE INSERT"_s,
+                           u"ctemdfe.tg_mdfe_revisao|BEFORE UPDATE"_s,
+                           u"cnpjcpfmdfe.tg_mdfe_revisao|BEFORE DELETE"_s,
+                           u"cnpjcpfmdfe.tg_mdfe_revisao|BEFORE INSERT"_s,
+                           u"cnpjcpfmdfe.tg_mdfe_revisao|BEFORE UPDATE"_s,
+                           u"pedagio.tg_mdfe_revisao|BEFORE DELETE"_s,
+                           u"pedagio.tg_mdfe_revisao|BEFORE INSERT"_s,
+                           u"pedagio.tg_mdfe_revisao|BEFORE UPDATE"_s,
+                           u"mdfe_infpag.tg_mdfe_revisao|BEFORE DELETE"_s,
+                           u"mdfe_infpag.tg_mdfe_revisao|BEFORE INSERT"_s,
+                           u"mdfe_infpag.tg_mdfe_revisao|BEFORE UPDATE"_s,
+                           u"mdfe_comp.tg_mdfe_revisao|BEFORE DELETE"_s,
+                           u"mdfe_comp.tg_mdfe_revisao|BEFORE INSERT"_s,
+                           u"mdfe_comp.tg_mdfe_revisao|BEFORE UPDATE"_s,
+                           u"mdfe_infprazo.tg_mdfe_revisao|BEFORE DELETE"_s,
+                           u"mdfe_infprazo.tg_mdfe_revisao|BEFORE INSERT"_s,
+                           u"mdfe_infprazo.tg_mdfe_revisao|BEFORE UPDATE"_s,
+                           u"ciot.tg_mdfe_revisao|BEFORE DELETE"_s,
+                           u"ciot.tg_mdfe_revisao|BEFORE INSERT"_s,
+                           u"ciot.tg_mdfe_revisao|BEFORE UPDATE"_s,
+                           u"ciot_origemdestino.tg_mdfe_revisao|BEFORE DELETE"_s,
+                           u"ciot_origemdestino.tg_mdfe_revisao|BEFORE INSERT"_s,
+                           u"ciot_origemdestino.tg_mdfe_revisao|BEFORE UPDATE"_s,
+                           u"mdfe.tg_mdfe_revisao|BEFORE UPDATE"_s,
                            u"mdfe.trigger_atualiza_numeromdfe|AFTER INSERT"_s,
                            u"mdfe.trigger_diminui_numeromdfe|AFTER DELETE"_s,
                            u"tag_pedagio.tg_atualizar_timestamp_tag_pedagio|BEFORE UPDATE"_s,
@@ -162,7 +220,7 @@ TEST_F(EsquemaAtualizado, ObjetosChamamSoFuncoesDoPrograma)
     EXPECT_EQ(fora, QStringList{});
     EXPECT_EQ(Valor(Db(), u"SELECT count(DISTINCT tgfoid) FROM pg_trigger WHERE NOT tgisinternal"
                           u" AND tgfoid::regprocedure::text LIKE 'programa_mdfe.%'"_s),
-              u"8"_s);
+              u"10"_s);
 }
 
 // Types as the tables list them: varchar(n), numeric(p,s), timestamp; defaults without casts.
