@@ -236,16 +236,18 @@ struct TCasoJaNoEstado
 {
     TRotaEstado rota;
     TPedidoEstado feito;  // accepted and stored first
-    TPedidoEstado pedido; // then refused by the peer, which holds the CIOT as `feito` left it
+    TPedidoEstado pedido; // then asked again of the row as `feito` left it
     bool sucesso;         // the outcome reported
 };
 
-// A row already in the state the peer reports keeps what its own operation wrote (status, dates,
-// reason, request and answer): the refused request adds only its message and moment.
+// A row already cancelled or closed is sent no cancellation or closure: nothing reaches the peer,
+// the row keeps all it holds (its message and moment too), and the clerk reads the CIOT's number
+// and state; a cancellation of a cancelled one is done already. Before, the request was sent again
+// and a peer that took a cancellation after a closure undid it.
 class CiotRotasJaNoEstado : public BancoCiotEstado, public ::testing::WithParamInterface<TCasoJaNoEstado>
 { };
 
-TEST_P(CiotRotasJaNoEstado, RecusaNaoReescreveOQueJaConsta)
+TEST_P(CiotRotasJaNoEstado, NadaEnviadoAoQueJaConsta)
 {
     const TCasoJaNoEstado &c = GetParam();
     ConfiguraRotaEstado(c.rota);
@@ -264,22 +266,29 @@ TEST_P(CiotRotasJaNoEstado, RecusaNaoReescreveOQueJaConsta)
                   u"CIOT %1 %2."_s.arg(numero, c.feito == TPedidoEstado::Cancelar ? u"cancelado"_s : u"encerrado"_s));
     }
     const QString colunas = u"status, data_cancelamento, data_encerramento, justificativa, request_payload,"
-                            u" response_payload"_s;
+                            u" response_payload, mensagem_retorno, dataalteracao"_s;
     const QString guardado = Valor(u"SELECT concat_ws('|', %1) FROM ciot WHERE codciot = %2"_s.arg(colunas).arg(codciot));
-    const QString umaHoraDepois =
-        Valor(u"SELECT dataalteracao + interval '1 hour' FROM ciot WHERE codciot = %1"_s.arg(codciot));
+    const auto pedidos = [&] {
+        return c.rota == TRotaEstado::Agencia ? m_agencia.Requisicoes().size()
+            : c.rota == TRotaEstado::EFrete   ? m_efrete.Requisicoes().size()
+                                              : m_pamcard.Requisicoes().size();
+    };
+    const qsizetype antes = pedidos();
 
     DefineRelogio([&] { return horas(2); });
     TCiotResultado r;
     EXPECT_EQ(Pede(c.pedido, numero, r, u"Outro motivo"_s), c.sucesso) << r.Mensagem.toStdString();
-    const QString ja = c.feito == TPedidoEstado::Cancelar ? u"ja consta cancelado"_s : u"ja consta encerrado"_s;
-    EXPECT_TRUE(r.Mensagem.contains(ja)) << r.Mensagem.toStdString();
+    EXPECT_EQ(r.Sucesso, c.sucesso);
+    const QString estado = c.feito == TPedidoEstado::Cancelar ? u"cancelado"_s : u"encerrado"_s;
+    const QString situacao = c.feito == c.pedido
+        ? u"já está %1 neste registro"_s.arg(estado)
+        : u"está %1 neste registro, e um CIOT %1 não é %2"_s.arg(
+              estado, c.pedido == TPedidoEstado::Cancelar ? u"cancelado"_s : u"encerrado"_s);
+    EXPECT_EQ(r.Mensagem, u"O CIOT nº %1 %2: nada foi enviado %3 e o registro não foi alterado."_s.arg(
+                              numero, situacao, c.rota == TRotaEstado::Agencia ? u"à ANTT"_s : u"ao provedor"_s));
+    EXPECT_EQ(pedidos(), antes);
     EXPECT_EQ(Valor(u"SELECT concat_ws('|', %1) FROM ciot WHERE codciot = %2"_s.arg(colunas).arg(codciot)), guardado);
-    if (c.feito == TPedidoEstado::Cancelar) {
-        EXPECT_EQ(Valor(u"SELECT justificativa FROM ciot WHERE codciot = %1"_s.arg(codciot)), u"Frete desfeito"_s);
-    }
-    EXPECT_EQ(Valor(u"SELECT mensagem_retorno FROM ciot WHERE codciot = %1"_s.arg(codciot)), r.Mensagem);
-    EXPECT_EQ(Valor(u"SELECT dataalteracao FROM ciot WHERE codciot = %1"_s.arg(codciot)), umaHoraDepois);
+    EXPECT_EQ(NoPar(c.rota), numero + u':' + (c.feito == TPedidoEstado::Cancelar ? u"Cancelado"_s : u"Encerrado"_s));
 }
 
 std::string NomeJaNoEstado(const ::testing::TestParamInfo<TCasoJaNoEstado> &info)
