@@ -9,11 +9,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 enum class TRotaEstado { Agencia, EFrete, Pamcard };
-enum class TPedidoEstado { Cancelar, Encerrar };
+enum class TPedidoEstado { Cancelar, Encerrar, Retificar };
 // What the peer holds before the refused request: the other request went through there (its
 // answer lost), or it answers the state query with placeholder dates or protocols.
 // Vigente: the agency names the CIOT in force, beside real dates of a cancellation and a closure.
-enum class TAntesEstado { Cancelado, Encerrado, DataFalsa, Vigente };
+// ConsultaRecusada: the peer refuses the request and then the state query too.
+enum class TAntesEstado { Cancelado, Encerrado, DataFalsa, Vigente, ConsultaRecusada };
 
 struct TCasoEstado
 {
@@ -24,7 +25,7 @@ struct TCasoEstado
     bool feito;           // the outcome reported to the user
     const char *linha;    // the row's status afterwards
     const char *noPar;    // the operation's state at the peer
-    const char *mensagem; // a part of the message shown
+    const char *mensagem; // a part of the message shown, <n> standing for the CIOT's number
 };
 
 // The routes prepared, with what each peer holds and how to make it lose or refuse.
@@ -66,8 +67,12 @@ protected:
     {
         TqxCiot ciot(0);
         const TCiotDadosViagem d = DadosEstado();
-        return pedido == TPedidoEstado::Cancelar ? ciot.Cancelar(d.TpDocumento, d.CodDocumento, numero, motivo, r)
-                                                 : ciot.Encerrar(d.TpDocumento, d.CodDocumento, numero, r);
+        switch (pedido) {
+        case TPedidoEstado::Cancelar: return ciot.Cancelar(d.TpDocumento, d.CodDocumento, numero, motivo, r);
+        case TPedidoEstado::Encerrar: return ciot.Encerrar(d.TpDocumento, d.CodDocumento, numero, r);
+        case TPedidoEstado::Retificar: break;
+        }
+        return ciot.Retificar(d, numero, r);
     }
 
     TCiotDadosViagem DadosEstado() const
@@ -114,6 +119,7 @@ protected:
             const QByteArray recusa = R"({"Codigo":245,"Mensagem":"CIOT pendente de encerramento entre as partes"})";
             m_agencia.Responder("CancelamentoOperacaoTransporte", TAgenciaFalsa::Json(recusa));
             m_agencia.Responder("EncerramentoOperacaoTransporte", TAgenciaFalsa::Json(recusa));
+            m_agencia.Responder("RetificacaoOperacaoTransporte", TAgenciaFalsa::Json(recusa));
             const QByteArray datas = vigente ? R"("Situacao":"Vigente","DataCancelamento":"2024-03-02T10:00:00",)"
                                                R"("DataEncerramento":"2024-03-02T10:00:00"})"
                                              : R"("DataCancelamento":"0001-01-01T00:00:00",)"
@@ -131,6 +137,23 @@ protected:
                                                          {u"viagem.antt.ciot.encerramento.data"_s, u"01/01/0001"_s},
                                                          {u"viagem.antt.ciot.cancelamento.protocolo"_s, u"CAN-9"_s},
                                                          {u"viagem.antt.ciot.cancelamento.data"_s, u"01/01/0001"_s}}));
+        }
+    }
+
+    // The next cancellation or closure is refused, and so is the state query after it.
+    void RecusarComConsultaRecusada(TRotaEstado rota)
+    {
+        if (rota == TRotaEstado::Agencia) {
+            const QByteArray recusa = R"({"Codigo":245,"Mensagem":"CIOT pendente de encerramento entre as partes"})";
+            m_agencia.Responder("CancelamentoOperacaoTransporte", TAgenciaFalsa::Json(recusa));
+            m_agencia.Responder("EncerramentoOperacaoTransporte", TAgenciaFalsa::Json(recusa));
+            m_agencia.Responder("ConsultarCIOTGerado",
+                                TAgenciaFalsa::Json(R"({"Codigo":300,"Mensagem":"Consulta temporariamente suspensa"})"));
+        } else if (rota == TRotaEstado::EFrete) {
+            m_efrete.Resultado("CancelarOperacaoTransporte", TEFreteFalso::Recusa("Operacao em analise", "50"));
+            m_efrete.Resultado("EncerrarOperacaoTransporte", TEFreteFalso::Recusa("Operacao em analise", "50"));
+            m_efrete.Resultado("ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente",
+                               TEFreteFalso::Recusa("Consulta temporariamente suspensa", "99"));
         }
     }
 };
@@ -151,6 +174,8 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
     const auto pede = [&](TPedidoEstado pedido, TCiotResultado &r) { return Pede(pedido, numero, r); };
     if (c.antes == TAntesEstado::DataFalsa || c.antes == TAntesEstado::Vigente) {
         RecusarComDataFalsa(c.rota, numero, c.antes == TAntesEstado::Vigente);
+    } else if (c.antes == TAntesEstado::ConsultaRecusada) {
+        RecusarComConsultaRecusada(c.rota);
     } else {
         const TPedidoEstado feito =
             c.antes == TAntesEstado::Cancelado ? TPedidoEstado::Cancelar : TPedidoEstado::Encerrar;
@@ -166,7 +191,7 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
     TCiotResultado r;
     EXPECT_EQ(pede(c.pedido, r), c.feito) << r.Mensagem.toStdString();
     EXPECT_EQ(r.Sucesso, c.feito);
-    if (c.rota == TRotaEstado::Agencia && c.antes != TAntesEstado::DataFalsa && c.antes != TAntesEstado::Vigente) {
+    if (c.rota == TRotaEstado::Agencia && (c.antes == TAntesEstado::Cancelado || c.antes == TAntesEstado::Encerrado)) {
         const QString coluna =
             c.antes == TAntesEstado::Cancelado ? u"data_cancelamento"_s : u"data_encerramento"_s;
         const QDateTime data = QDateTime::fromString(
@@ -175,7 +200,9 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
         ASSERT_TRUE(data.isValid());
         EXPECT_LT(qAbs(data.secsTo(QDateTime::currentDateTime())), 2 * 3600) << data.toString().toStdString();
     }
-    EXPECT_TRUE(r.Mensagem.contains(QString::fromUtf8(c.mensagem))) << r.Mensagem.toStdString();
+    EXPECT_TRUE(r.Mensagem.contains(QString::fromUtf8(c.mensagem).replace(u"<n>"_s, numero))) << r.Mensagem.toStdString();
+    // Only what is known: a failed state query is never told as one that found nothing.
+    EXPECT_FALSE(r.Mensagem.contains(u"não informou o CIOT"_s)) << r.Mensagem.toStdString();
     EXPECT_EQ(Valor(u"SELECT status FROM ciot WHERE codciot = %1"_s.arg(codciot)), QString::fromUtf8(c.linha));
     EXPECT_EQ(Valor(u"SELECT numero_ciot FROM ciot WHERE codciot = %1"_s.arg(codciot)), numero);
     EXPECT_EQ(NoPar(c.rota), numero + u':' + QString::fromUtf8(c.noPar));
@@ -190,7 +217,7 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
                 true, \
                 "Cancelado", \
                 "Cancelado", \
-                "ja consta cancelado"}, \
+                "O CIOT nº <n> ja consta cancelado"}, \
         TCasoEstado{nome "_cancelar_ja_encerrado", \
                     r, \
                     TAntesEstado::Encerrado, \
@@ -198,7 +225,7 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
                     false, \
                     "Encerrado", \
                     "Encerrado", \
-                    "ja consta encerrado"}, \
+                    "O CIOT nº <n> ja consta encerrado"}, \
         TCasoEstado{nome "_encerrar_ja_cancelado", \
                     r, \
                     TAntesEstado::Cancelado, \
@@ -206,11 +233,11 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
                     false, \
                     "Cancelado", \
                     "Cancelado", \
-                    "ja consta cancelado"}, \
+                    "O CIOT nº <n> ja consta cancelado"}, \
         TCasoEstado \
     { \
         nome "_encerrar_ja_encerrado", r, TAntesEstado::Encerrado, TPedidoEstado::Encerrar, true, "Encerrado", \
-            "Encerrado", "ja consta encerrado" \
+            "Encerrado", "O CIOT nº <n> ja consta encerrado" \
     }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -228,6 +255,19 @@ INSTANTIATE_TEST_SUITE_P(
                                   TPedidoEstado::Encerrar, false, "Gerado", "Gerado", "245"},
                       TCasoEstado{"agencia_cancelar_vigente", TRotaEstado::Agencia, TAntesEstado::Vigente,
                                   TPedidoEstado::Cancelar, false, "Gerado", "Gerado", "245"},
+                      // Found in force, a refused retification may still have been applied earlier.
+                      TCasoEstado{"agencia_retificar_vigente", TRotaEstado::Agencia, TAntesEstado::Vigente,
+                                  TPedidoEstado::Retificar, false, "Gerado", "Gerado",
+                                  "Consultado em seguida, a ANTT tem o CIOT nº <n> em vigor, o que não diz se a "
+                                  "retificação foi aplicada: ela pode ter sido."},
+                      // The state query refused: its own reason, never that nothing was found.
+                      TCasoEstado{"agencia_cancelar_consulta_recusada", TRotaEstado::Agencia,
+                                  TAntesEstado::ConsultaRecusada, TPedidoEstado::Cancelar, false, "Gerado", "Gerado",
+                                  "A consulta do CIOT nº <n> feita em seguida à ANTT falhou ("},
+                      TCasoEstado{"efrete_encerrar_consulta_recusada", TRotaEstado::EFrete,
+                                  TAntesEstado::ConsultaRecusada, TPedidoEstado::Encerrar, false, "Gerado", "Gerado",
+                                  "Operacao em analise\r\nA consulta do CIOT nº <n> feita em seguida ao provedor "
+                                  "falhou (Consulta temporariamente suspensa)."},
                       TCasoEstado{"pamcard_encerrar_data_falsa", TRotaEstado::Pamcard, TAntesEstado::DataFalsa,
                                   TPedidoEstado::Encerrar, false, "Gerado", "Gerado", "Viagem com pendencias"}),
     [](const auto &info) { return std::string(info.param.nome); });
