@@ -672,10 +672,13 @@ TEST_F(ConfirmaGeracaoCiot, OutroCiotEncerradoComAPerguntaAbertaEPerguntadoDeNov
                u"contratante %1, no lugar do CIOT nº %2, cancelado?"_s.arg(contratante, numero);
     };
     // The other workstation, on its own connection, while the first question is open.
+    int perguntas = 0;
     m_respondedor.AoPerguntar([&](const PerguntaAlerta &p) {
-        if (p.texto == pergunta(u"432143214321"_s))
+        if (p.tipo != TTipoAlerta::TANaoSim)
+            return true;
+        if (++perguntas == 1)
             linha(u"Cancelado"_s, u"765476547654"_s, 9);
-        return true;
+        return perguntas <= 2;
     });
     const qsizetype antes = m_respondedor.Textos().size();
     t.btnConfirmar->click();
