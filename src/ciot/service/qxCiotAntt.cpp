@@ -583,7 +583,7 @@ void TqxCiotAntt::Declarar(TCiotDadosViagem &Dados, const QString &idOperacao, T
     const QString detalhe = m_detalheIlegivel;
     const TBusca busca = BuscarDeclaracao(idOperacao, AnoDeclaracao(declarada), achado);
     if (busca != TBusca::Achada) {
-        Resultado.Mensagem = TextoRespostaIlegivel(PedidoQueAltera(opGeracao), detalhe, ConsultaSeguinte(busca),
+        Resultado.Mensagem = TextoRespostaIlegivel(PedidoQueAltera(opGeracao), detalhe, ConsultaSeguinte(busca, achado),
                                                    opGeracao, {}, achado.Mensagem);
         return;
     }
@@ -746,12 +746,15 @@ bool TqxCiotAntt::Retificar(const TCiotDadosViagem &Dados, const QString &Numero
     return Resultado.Sucesso;
 }
 
-TqxCiotBase::TConsultaSeguinte TqxCiotAntt::ConsultaSeguinte(TBusca busca)
+TqxCiotBase::TConsultaSeguinte TqxCiotAntt::ConsultaSeguinte(TBusca busca, const TCiotResultado &consulta)
 {
     switch (busca) {
     case TBusca::Achada: return TConsultaSeguinte::EmVigor;
     case TBusca::Ausente: return TConsultaSeguinte::NadaAchado;
-    case TBusca::Recusada: return TConsultaSeguinte::Falhou;
+    // Answered as done, naming no CIOT: nothing found, not a failure.
+    case TBusca::Recusada:
+        return CiotAntt::RetornoSucesso(consulta.CodigoRetorno) ? TConsultaSeguinte::NadaAchado
+                                                                : TConsultaSeguinte::Falhou;
     case TBusca::SemResposta: break;
     }
     return TConsultaSeguinte::SemResposta;
@@ -766,7 +769,7 @@ int TqxCiotAntt::EstadoNaAgencia(const QString &NumeroCiot, int ano, TConsultaSe
     TCiotResultado consulta;
     const TBusca busca = BuscarDeclaracao(NumeroConsulta(NumeroCiot), ano, consulta);
     if (achou)
-        *achou = ConsultaSeguinte(busca);
+        *achou = ConsultaSeguinte(busca, consulta);
     if (busca != TBusca::Achada) {
         if (motivo)
             *motivo = consulta.Mensagem;
@@ -799,9 +802,9 @@ bool TqxCiotAntt::AplicarRecusa(const QString &NumeroCiot, int codigo, const QSt
     QString motivo;
     const int estado = EstadoNaAgencia(NumeroCiot, 0, &consulta, &motivo);
     if (estado < 0 || !EstadoEncerrado(estado)) {
-        Resultado.Mensagem = ilegivel ? TextoRespostaIlegivel(PedidoQueAltera(codigo, NumeroCiot), detalhe, consulta,
-                                                              codigo, NumeroCiot, motivo)
-                                      : TextoRecusaConsultada(Resultado.Mensagem, consulta, codigo, NumeroCiot, motivo);
+        Resultado.Mensagem = ilegivel
+            ? TextoRespostaIlegivel(PedidoQueAltera(codigo, NumeroCiot), detalhe, consulta, codigo, NumeroCiot, motivo)
+            : TextoRecusaConsultada(Resultado.Mensagem, consulta, codigo, NumeroCiot, motivo);
         return false;
     }
     TCiotResultado aplicado = Resultado;

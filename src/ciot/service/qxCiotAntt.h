@@ -64,7 +64,7 @@ private:
     // Found; not held (the agency's own code for it); refused for another reason; no answer.
     enum class TBusca { Achada, Ausente, Recusada, SemResposta };
     // What a look-up of the state found, as the clerk's texts tell it.
-    static TConsultaSeguinte ConsultaSeguinte(TBusca busca);
+    static TConsultaSeguinte ConsultaSeguinte(TBusca busca, const TCiotResultado &consulta);
     // Asks the agency for the CIOT declared under the identifier (or number) in that year.
     TBusca BuscarDeclaracao(const QString &identificador, int ano, TCiotResultado &Resultado);
     // The attempt sent again whose declaration may be at the agency; none otherwise.

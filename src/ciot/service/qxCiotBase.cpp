@@ -742,8 +742,8 @@ bool TqxCiotBase::AcaoPermitidaNoEstado(const QString &NumeroCiot, int codigo, i
     const QString comoEsta = estado == opCancelamento ? u"cancelado"_s : u"encerrado"_s;
     // Already as asked, or ended otherwise, which no request changes.
     const QString situacao = estado == codigo ? u"já está %1 neste registro"_s.arg(comoEsta)
-        : codigo == opRetificacao             ? u"está %1 neste registro, e %2"_s.arg(comoEsta, TextoNaoRetificado(estado))
-                                              : u"está %1 neste registro, e um CIOT %1 não é %2"_s.arg(
+        : codigo == opRetificacao ? u"está %1 neste registro, e %2"_s.arg(comoEsta, TextoNaoRetificado(estado))
+                                  : u"está %1 neste registro, e um CIOT %1 não é %2"_s.arg(
                                       comoEsta, codigo == opCancelamento ? u"cancelado"_s : u"encerrado"_s);
     const QString nada =
         u"nada foi enviado %1 e o registro não foi alterado."_s.arg(RotaDaAgencia() ? u"à ANTT"_s : u"ao provedor"_s);

@@ -290,8 +290,8 @@ protected:
                                   const QString &motivo = {}) const;
     // A refusal (or fault) of the change request codigo on the CIOT numero, its own words (recusa),
     // then what the look-up of the state right after found (motivo: why it failed).
-    QString TextoRecusaConsultada(const QString &recusa, TConsultaSeguinte consulta, int codigo,
-                                  const QString &numero, const QString &motivo = {}) const;
+    QString TextoRecusaConsultada(const QString &recusa, TConsultaSeguinte consulta, int codigo, const QString &numero,
+                                  const QString &motivo = {}) const;
     // The same when the answer came and could not be read (cut, not the service's answer whatever
     // its status): whoever answered, the provider may have acted; what the look-up right after found
     // (codigo and numero name the request, motivo why it failed) and what settles it; then why it

@@ -154,9 +154,9 @@ QString TqxCiotBase::TextoRecusaResolvida(const QString &recusa, int codigo, int
     QString texto = u"O CIOT nº %1 ja consta %2 %3: consultado em seguida, %4 o tem %2, e assim ele foi gravado"_s.arg(
         numero.trimmed(), comoEsta, no, quem);
     if (estado != codigo)
-        texto += u"; ele não foi %1"_s.arg(codigo == opRetificacao    ? u"retificado"_s
-                                           : codigo == opCancelamento ? u"cancelado"_s
-                                                                      : u"encerrado"_s);
+        texto += u"; ele não foi %1"_s.arg(codigo == opRetificacao        ? u"retificado"_s
+                                               : codigo == opCancelamento ? u"cancelado"_s
+                                                                          : u"encerrado"_s);
     texto += u'.';
     return recusa.trimmed().isEmpty() ? texto : texto + u"\r\n"_s + recusa.trimmed();
 }
@@ -379,7 +379,7 @@ QString TqxCiotBase::CiotEncerradoNaLinha(const TCiot &linha, const TCiotDadosVi
 }
 
 QString TqxCiotBase::CiotEncerradoDesdeAPergunta(const TCiot &linha, const TCiotDadosViagem &Dados,
-                                                const QString &contratante)
+                                                 const QString &contratante)
 {
     const QString numero = linha.Numero_ciot.trimmed();
     const int estado = EstadoDaLinha(linha);
@@ -391,7 +391,7 @@ QString TqxCiotBase::CiotEncerradoDesdeAPergunta(const TCiot &linha, const TCiot
     const bool cancelado = estado == opCancelamento;
     return u"Outra estação gravou o CIOT nº %1 do contratante %2 neste documento e o %3 enquanto a pergunta estava "
            u"aberta: ele consta %4. "_s.arg(numero, contratante, cancelado ? u"cancelou"_s : u"encerrou"_s,
-                                           cancelado ? u"cancelado"_s : u"encerrado"_s)
+                                            cancelado ? u"cancelado"_s : u"encerrado"_s)
         + SemNovaDeclaracao(linha.Tipo_documento, linha.Cod_documento, contratante, numero, estado);
 }
 

@@ -710,8 +710,8 @@ bool TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
                     : achado.CodigoRetorno == kOperacaoNaoConstaZoro || m_codigoRespondido
                     ? TConsultaSeguinte::NadaAchado
                     : TConsultaSeguinte::Falhou;
-                Resultado.Mensagem = TextoRespostaIlegivel(PedidoQueAltera(opGeracao), detalhe, consulta, opGeracao,
-                                                           {}, achado.Mensagem);
+                Resultado.Mensagem = TextoRespostaIlegivel(PedidoQueAltera(opGeracao), detalhe, consulta, opGeracao, {},
+                                                           achado.Mensagem);
             }
         }
         Resultado.Mensagem = TextoNovaOperacao(aviso, idCliente, Resultado.Mensagem);
@@ -850,9 +850,9 @@ bool TqxCiotZoro::OperacaoPorNumero(TpOperacao operacao, const QString &contexto
             Resultado.Sucesso = m_estadoNoProvedor == codigo;
             Resultado.Numero = NumeroCiot;
             // A refusal is told after what the provider holds: its own reason, never the envelope.
-            Resultado.Mensagem = ilegivel ? TextoIlegivelResolvido(pedido, m_estadoNoProvedor, NumeroCiot)
-                                          : TextoRecusaResolvida(Resultado.Mensagem, codigo, m_estadoNoProvedor,
-                                                                 NumeroCiot);
+            Resultado.Mensagem = ilegivel
+                ? TextoIlegivelResolvido(pedido, m_estadoNoProvedor, NumeroCiot)
+                : TextoRecusaResolvida(Resultado.Mensagem, codigo, m_estadoNoProvedor, NumeroCiot);
         } else if (ilegivel) {
             Resultado.Mensagem = TextoRespostaIlegivel(pedido, detalhe, consulta, codigo, NumeroCiot, motivo);
         } else {
@@ -873,7 +873,7 @@ int TqxCiotZoro::EstadoNoProvedor(const QString &NumeroCiot, TConsultaSeguinte &
     bool respondido = false;
     const bool aceito = EnviarOperacao(u"ObterCodigoIOT"_s, achado, respondido);
     if (!aceito || achado.Numero.trimmed().isEmpty()) {
-        achou = !respondido                                          ? TConsultaSeguinte::SemResposta
+        achou = !respondido                                            ? TConsultaSeguinte::SemResposta
             : aceito || achado.CodigoRetorno == kOperacaoNaoConstaZoro ? TConsultaSeguinte::NadaAchado
                                                                        : TConsultaSeguinte::Falhou;
         motivo = achado.Mensagem;

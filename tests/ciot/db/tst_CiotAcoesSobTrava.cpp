@@ -167,13 +167,14 @@ TEST_P(CiotAcoesSobTrava, RegistroTerminaComoOProvedorOTem)
                 .arg(cancelouAqui ? u"cancelou"_s : u"encerrou"_s, numero,
                      mesmo ? u"já está %1 neste registro"_s.arg(estadoAqui)
                            : u"está %1 neste registro, e um CIOT %1 não é %2"_s.arg(
-                                 estadoAqui, cancelouAqui ? u"encerrado"_s : u"cancelado"_s),
+                               estadoAqui, cancelouAqui ? u"encerrado"_s : u"cancelado"_s),
                      ao)))
             << saida.toStdString();
         const QStringList fins = c.rota == TRotaOperacao::Agencia
             ? QStringList{u"CancelamentoOperacaoTransporte"_s, u"EncerramentoOperacaoTransporte"_s}
-            : c.rota == TRotaOperacao::EFrete ? QStringList{u"CancelarOperacaoTransporte"_s, u"EncerrarOperacaoTransporte"_s}
-                                              : QStringList{u"CancelTrip"_s, u"CloseFreightContract"_s};
+            : c.rota == TRotaOperacao::EFrete
+            ? QStringList{u"CancelarOperacaoTransporte"_s, u"EncerrarOperacaoTransporte"_s}
+            : QStringList{u"CancelTrip"_s, u"CloseFreightContract"_s};
         EXPECT_EQ(Pedidos(c.rota, fins[0]) + Pedidos(c.rota, fins[1]), 1);
     } else {
         EXPECT_TRUE(saida.contains(u"ACAO 1 "_s)) << saida.toStdString();

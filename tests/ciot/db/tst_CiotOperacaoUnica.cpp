@@ -616,9 +616,10 @@ TEST_P(CiotAntesDaDeclaracao, LidoDeNovoENadaDeclarado)
 {
     ConfiguraRotaOperacao(TRotaOperacao::EFrete);
     const TAntesDaDeclaracao oQue = GetParam().oQue;
-    const QString insere = u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status, numero_ciot,"
-                           u" id_operacao, cnpjcpf_contratante) VALUES ('MDFe', %1, 'IPEF', 'EFRETE', '%2', %3, %4,"
-                           u" '33444555000166') RETURNING codciot"_s;
+    const QString insere =
+        u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status, numero_ciot,"
+        u" id_operacao, cnpjcpf_contratante) VALUES ('MDFe', %1, 'IPEF', 'EFRETE', '%2', %3, %4,"
+        u" '33444555000166') RETURNING codciot"_s;
     const auto linha = [&](const QString &status, const QString &numero, const QString &id) {
         return Valor(insere.arg(m_mdfe.codmdfe)
                          .arg(status, numero.isEmpty() ? u"NULL"_s : u"'%1'"_s.arg(numero),
@@ -653,7 +654,8 @@ TEST_P(CiotAntesDaDeclaracao, LidoDeNovoENadaDeclarado)
             linha(u"Cancelado"_s, u"765476547654"_s, u"MDFe-%1-9"_s.arg(m_mdfe.codmdfe));
             break;
         case TAntesDaDeclaracao::TelaGravadaECancelada:
-            Executa(u"UPDATE ciot SET status = 'Cancelado', numero_ciot = '432143214321' WHERE codciot = %1"_s.arg(tela));
+            Executa(
+                u"UPDATE ciot SET status = 'Cancelado', numero_ciot = '432143214321' WHERE codciot = %1"_s.arg(tela));
             break;
         }
     });
@@ -665,23 +667,26 @@ TEST_P(CiotAntesDaDeclaracao, LidoDeNovoENadaDeclarado)
                          u"lugar do CIOT nº %1, cancelado, gere o CIOT de novo."_s;
     switch (oQue) {
     case TAntesDaDeclaracao::Tentativa:
-        EXPECT_EQ(r.Mensagem, u"Outra estação registrou enquanto isso uma tentativa de CIOT para o contratante "
-                              u"33444555000166 neste documento (operação MDFe-%1-outra), que pode ter sido declarada; "
-                              u"nenhuma nova operação foi declarada. A próxima geração pergunta ao provedor por essa "
-                              u"operação antes de declarar de novo."_s.arg(m_mdfe.codmdfe));
+        EXPECT_EQ(r.Mensagem,
+                  u"Outra estação registrou enquanto isso uma tentativa de CIOT para o contratante "
+                  u"33444555000166 neste documento (operação MDFe-%1-outra), que pode ter sido declarada; "
+                  u"nenhuma nova operação foi declarada. A próxima geração pergunta ao provedor por essa "
+                  u"operação antes de declarar de novo."_s.arg(m_mdfe.codmdfe));
         EXPECT_EQ(Linhas(), u"33444555000166|MDFe-%1-outra||Erro"_s.arg(m_mdfe.codmdfe));
         break;
     case TAntesDaDeclaracao::OutroCiotEncerrado:
-        EXPECT_EQ(r.Mensagem, u"Outra estação gravou o CIOT nº 765476547654 do contratante 33444555000166 neste "
-                              u"documento e o cancelou enquanto a pergunta estava aberta: ele consta cancelado. "_s
-                                  + nada.arg(u"765476547654"_s));
+        EXPECT_EQ(r.Mensagem,
+                  u"Outra estação gravou o CIOT nº 765476547654 do contratante 33444555000166 neste "
+                  u"documento e o cancelou enquanto a pergunta estava aberta: ele consta cancelado. "_s
+                      + nada.arg(u"765476547654"_s));
         EXPECT_EQ(ciot.NovaNoLugar().Numero, u"765476547654"_s);
         break;
     case TAntesDaDeclaracao::TelaGravadaECancelada:
-        EXPECT_TRUE(r.Mensagem.contains(u"Outra estação já gravou neste registro, enquanto isso, o CIOT nº 432143214321 "
-                                        u"que o provedor emitiu para esta operação, e o cancelou: ele consta "
-                                        u"cancelado. "_s
-                                        + nada.arg(u"432143214321"_s)))
+        EXPECT_TRUE(
+            r.Mensagem.contains(u"Outra estação já gravou neste registro, enquanto isso, o CIOT nº 432143214321 "
+                                u"que o provedor emitiu para esta operação, e o cancelou: ele consta "
+                                u"cancelado. "_s
+                                + nada.arg(u"432143214321"_s)))
             << r.Mensagem.toStdString();
         EXPECT_EQ(ciot.NovaNoLugar().Numero, u"432143214321"_s);
         break;
@@ -692,7 +697,8 @@ TEST_P(CiotAntesDaDeclaracao, LidoDeNovoENadaDeclarado)
 INSTANTIATE_TEST_SUITE_P(
     Casos, CiotAntesDaDeclaracao,
     ::testing::Values(TCasoAntesDaDeclaracao{"tentativa_registrada", TAntesDaDeclaracao::Tentativa},
-                      TCasoAntesDaDeclaracao{"outro_ciot_encerrado_na_pergunta", TAntesDaDeclaracao::OutroCiotEncerrado},
+                      TCasoAntesDaDeclaracao{"outro_ciot_encerrado_na_pergunta",
+                                             TAntesDaDeclaracao::OutroCiotEncerrado},
                       TCasoAntesDaDeclaracao{"tela_gravada_e_cancelada", TAntesDaDeclaracao::TelaGravadaECancelada}),
     [](const auto &info) { return std::string(info.param.nome); });
 

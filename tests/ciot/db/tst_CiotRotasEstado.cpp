@@ -147,8 +147,9 @@ protected:
             const QByteArray recusa = R"({"Codigo":245,"Mensagem":"CIOT pendente de encerramento entre as partes"})";
             m_agencia.Responder("CancelamentoOperacaoTransporte", TAgenciaFalsa::Json(recusa));
             m_agencia.Responder("EncerramentoOperacaoTransporte", TAgenciaFalsa::Json(recusa));
-            m_agencia.Responder("ConsultarCIOTGerado",
-                                TAgenciaFalsa::Json(R"({"Codigo":300,"Mensagem":"Consulta temporariamente suspensa"})"));
+            m_agencia.Responder(
+                "ConsultarCIOTGerado",
+                TAgenciaFalsa::Json(R"({"Codigo":300,"Mensagem":"Consulta temporariamente suspensa"})"));
         } else if (rota == TRotaEstado::EFrete) {
             m_efrete.Resultado("CancelarOperacaoTransporte", TEFreteFalso::Recusa("Operacao em analise", "50"));
             m_efrete.Resultado("EncerrarOperacaoTransporte", TEFreteFalso::Recusa("Operacao em analise", "50"));
@@ -200,7 +201,8 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
         ASSERT_TRUE(data.isValid());
         EXPECT_LT(qAbs(data.secsTo(QDateTime::currentDateTime())), 2 * 3600) << data.toString().toStdString();
     }
-    EXPECT_TRUE(r.Mensagem.contains(QString::fromUtf8(c.mensagem).replace(u"<n>"_s, numero))) << r.Mensagem.toStdString();
+    EXPECT_TRUE(r.Mensagem.contains(QString::fromUtf8(c.mensagem).replace(u"<n>"_s, numero)))
+        << r.Mensagem.toStdString();
     // Only what is known: a failed state query is never told as one that found nothing.
     EXPECT_FALSE(r.Mensagem.contains(u"não informou o CIOT"_s)) << r.Mensagem.toStdString();
     EXPECT_EQ(Valor(u"SELECT status FROM ciot WHERE codciot = %1"_s.arg(codciot)), QString::fromUtf8(c.linha));
@@ -323,9 +325,10 @@ TEST_P(CiotRotasJaNoEstado, NadaEnviadoAoQueJaConsta)
     const QString situacao = c.feito == c.pedido
         ? u"já está %1 neste registro"_s.arg(estado)
         : u"está %1 neste registro, e um CIOT %1 não é %2"_s.arg(
-              estado, c.pedido == TPedidoEstado::Cancelar ? u"cancelado"_s : u"encerrado"_s);
-    EXPECT_EQ(r.Mensagem, u"O CIOT nº %1 %2: nada foi enviado %3 e o registro não foi alterado."_s.arg(
-                              numero, situacao, c.rota == TRotaEstado::Agencia ? u"à ANTT"_s : u"ao provedor"_s));
+            estado, c.pedido == TPedidoEstado::Cancelar ? u"cancelado"_s : u"encerrado"_s);
+    EXPECT_EQ(r.Mensagem,
+              u"O CIOT nº %1 %2: nada foi enviado %3 e o registro não foi alterado."_s.arg(
+                  numero, situacao, c.rota == TRotaEstado::Agencia ? u"à ANTT"_s : u"ao provedor"_s));
     EXPECT_EQ(pedidos(), antes);
     EXPECT_EQ(Valor(u"SELECT concat_ws('|', %1) FROM ciot WHERE codciot = %2"_s.arg(colunas).arg(codciot)), guardado);
     EXPECT_EQ(NoPar(c.rota), numero + u':' + (c.feito == TPedidoEstado::Cancelar ? u"Cancelado"_s : u"Encerrado"_s));
