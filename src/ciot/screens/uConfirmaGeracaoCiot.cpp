@@ -118,6 +118,10 @@ QString OndeCorrigirConfirma(const QString &mensagem)
     if (mensagem.contains(MensagemTravaCiot()) || mensagem.contains(TqxMDFe::TextoDesistencia())
         || mensagem.contains(TqxCiotBase::ConselhoNadaEnviado()))
         return {};
+    // The message says what the next generation does (it asks the provider before declaring
+    // anything again): nothing here is corrected, and nothing is simply sent again.
+    if (mensagem.contains(u"próxima geração"_s, Qt::CaseInsensitive))
+        return {};
     return u"Corrija os dados nesta tela e clique em Confirmar para reenviar."_s;
 }
 
@@ -862,6 +866,7 @@ void TFConfirmaGeracaoCiot::Transmite()
         if (!ExibeAlerta(novaNoLugar.Pergunta, TTipoAlerta::TANaoSim))
             return;
         FDados.NoLugarDoCiot = novaNoLugar.Numero;
+        FDados.LinhasNaPergunta = novaNoLugar.Linhas;
         Transmite();
         return;
     }

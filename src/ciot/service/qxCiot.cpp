@@ -250,6 +250,25 @@ TqxCiotBase::TTravaDaResposta TqxCiot::TravaDaResposta(QString &porque)
     return TqxCiotBase::TTravaDaResposta::Perdida;
 }
 
+TqxCiotBase *TqxCiot::ProvedorParaAcao(const QString &TpDocumento, qint32 CodDocumento, const QString &NumeroCiot,
+                                       int codigo, int estadoAntes, TCiotResultado &Resultado)
+{
+    TqxCiotBase &provedor = ProvedorDoCiot(TpDocumento, CodDocumento, NumeroCiot);
+    return provedor.AcaoPermitidaNoEstado(NumeroCiot, codigo, estadoAntes, Resultado) ? &provedor : nullptr;
+}
+
+int TqxCiot::EstadoAntesDaTrava(const QString &TpDocumento, qint32 CodDocumento, const QString &NumeroCiot)
+{
+    // Only tells who ended the CIOT: the row is read again under the lock, and a failure is told there.
+    const Connection::ErrosDoChamador erros(*TDM1::GetConn());
+    try {
+        const std::unique_ptr<TCiot> linha = LinhaDaOperacaoCiot(TpDocumento, CodDocumento, NumeroCiot);
+        return linha ? TqxCiotBase::EstadoDaLinha(*linha) : -1;
+    } catch (const std::exception &) {
+        return -1;
+    }
+}
+
 TqxCiotBase &TqxCiot::ProvedorDaRota(const QString &rotaUsada)
 {
     const QString rota = rotaUsada.trimmed();
@@ -434,6 +453,20 @@ bool TqxCiot::SemCiotEncerradoNasLinhas(const TCiotDadosViagem &dados, const QSt
             return false;
         }
     }
+    // The clerk's answer was about the contractor's rows as they stood when asked.
+    if (dados.NoLugarDoCiot.trimmed().isEmpty())
+        return true;
+    const auto linhas = ControllerCiot::ListarPorDocumento(dados.TpDocumento, dados.CodDocumento);
+    for (const auto &linha : *linhas) {
+        if (!achadoNaGeracao.isEmpty() && linha->Numero_ciot.trimmed() == achadoNaGeracao)
+            continue;
+        TqxCiotBase &provedor = ProvedorDaRota(linha->Rota_usada);
+        if (const QString texto = provedor.CiotEncerradoDesdeAPergunta(*linha, dados, contratante); !texto.isEmpty()) {
+            motivo = texto;
+            m_novaNoLugar = provedor.NovaNoLugar();
+            return false;
+        }
+    }
     return true;
 }
 
@@ -522,6 +555,7 @@ bool TqxCiot::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot
 {
     LimparResultado(Resultado);
     const auto comCopias = qScopeGuard([&] { ComCopiasPerdidas(Resultado); });
+    const int antes = EstadoAntesDaTrava(Dados.TpDocumento, Dados.CodDocumento, NumeroCiot);
     return SobATrava(Dados.TpDocumento, Dados.CodDocumento, u"retificar o CIOT"_s, Resultado, [&] {
         // Only a CIOT of this document that the program declared is retified: nothing is sent for
         // another document's, another operation's or an external record's.
@@ -529,7 +563,11 @@ bool TqxCiot::Retificar(const TCiotDadosViagem &Dados, const QString &NumeroCiot
             Resultado.Mensagem = MensagemNumeroForaDoDocumentoCiot(Dados.TpDocumento, NumeroCiot);
             return false;
         }
-        m_ultimo = &ProvedorDoCiot(Dados.TpDocumento, Dados.CodDocumento, NumeroCiot);
+        TqxCiotBase *provedor = ProvedorParaAcao(Dados.TpDocumento, Dados.CodDocumento, NumeroCiot,
+                                                 TqxCiotBase::opRetificacao, antes, Resultado);
+        if (!provedor)
+            return false;
+        m_ultimo = provedor;
         return m_ultimo->Retificar(Dados, NumeroCiot, Resultado);
     });
 }
@@ -538,8 +576,11 @@ bool TqxCiot::Cancelar(const QString &TpDocumento, qint32 CodDocumento, const QS
                        const QString &Justificativa, TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
+    const int antes = EstadoAntesDaTrava(TpDocumento, CodDocumento, NumeroCiot);
     const bool feito = SobATrava(TpDocumento, CodDocumento, u"cancelar o CIOT"_s, Resultado, [&] {
-        return ProvedorDoCiot(TpDocumento, CodDocumento, NumeroCiot).Cancelar(NumeroCiot, Justificativa, Resultado);
+        TqxCiotBase *provedor =
+            ProvedorParaAcao(TpDocumento, CodDocumento, NumeroCiot, TqxCiotBase::opCancelamento, antes, Resultado);
+        return provedor ? provedor->Cancelar(NumeroCiot, Justificativa, Resultado) : Resultado.Sucesso;
     });
     Resultado.Mensagem = TqxCiotBase::TextoDoResultado(NumeroCiot, Resultado, TqxCiotBase::opCancelamento);
     ComCopiasPerdidas(Resultado);
@@ -550,8 +591,11 @@ bool TqxCiot::Encerrar(const QString &TpDocumento, qint32 CodDocumento, const QS
                        TCiotResultado &Resultado)
 {
     LimparResultado(Resultado);
+    const int antes = EstadoAntesDaTrava(TpDocumento, CodDocumento, NumeroCiot);
     const bool feito = SobATrava(TpDocumento, CodDocumento, u"encerrar o CIOT"_s, Resultado, [&] {
-        return ProvedorDoCiot(TpDocumento, CodDocumento, NumeroCiot).Encerrar(NumeroCiot, Resultado);
+        TqxCiotBase *provedor =
+            ProvedorParaAcao(TpDocumento, CodDocumento, NumeroCiot, TqxCiotBase::opEncerramento, antes, Resultado);
+        return provedor ? provedor->Encerrar(NumeroCiot, Resultado) : Resultado.Sucesso;
     });
     Resultado.Mensagem = TqxCiotBase::TextoDoResultado(NumeroCiot, Resultado, TqxCiotBase::opEncerramento);
     ComCopiasPerdidas(Resultado);

@@ -54,7 +54,9 @@ public:
     bool Gerar(const TCiotDadosViagem &Dados, TCiotResultado &Resultado);
     // The operations on a CIOT by its number act on the rows of one document (the trip data's
     // for a retification) holding it: the program's own before an external record. A
-    // retification without a row of the program there sends nothing (the result says so).
+    // retification without a row of the program there sends nothing (the result says so), nor does
+    // any of the three for a CIOT its row holds cancelled or closed under the lock: the result names
+    // its number and state, and that another workstation ended it while this one waited, when so.
     // Retificar, Cancelar, Encerrar and ConsultarTentativa run under the manifest's session lock
     // as a generation does, and write their answer on the rows as they are under it. An accepted
     // cancellation or closure whose answer carries no text says "CIOT <número> cancelado." /
@@ -116,9 +118,12 @@ private:
     // contractor's attempts), false with what the clerk reads when anything stands in the way.
     bool ConferirAntesDaDeclaracao(TqxCiotBase &provedor, const TCiotDadosViagem &dados, QString &motivo);
     // Every row the generation names, read under the lock (the screen's attempt, the attempt sent
-    // again, and the row of dados): false, with what the clerk reads in motivo and the question in
-    // NovaNoLugar, when one holds a CIOT of the contractor another workstation stored and cancelled
-    // or closed (TqxCiotBase::CiotEncerradoNaLinha); the ended CIOT this generation found for its
+    // again, and the row of dados), and, when the clerk asked for a new operation in place of an
+    // ended CIOT (NoLugarDoCiot), every row of the contractor on the document: false, with what the
+    // clerk reads in motivo and the question in NovaNoLugar, when a named row holds a CIOT of the
+    // contractor another workstation stored and cancelled or closed (TqxCiotBase::CiotEncerradoNaLinha),
+    // or another was stored, cancelled or closed since the clerk was asked
+    // (TqxCiotBase::CiotEncerradoDesdeAPergunta); the ended CIOT this generation found for its
     // attempt itself (achadoNaGeracao) and told is not another's.
     bool SemCiotEncerradoNasLinhas(const TCiotDadosViagem &dados, const QString &contratante,
                                    const QString &achadoNaGeracao, QString &motivo);
@@ -134,6 +139,14 @@ private:
     // The provider of the route that declared the document's CIOT of that number (the chosen
     // one for an external record or no row), told the document it acts on.
     TqxCiotBase &ProvedorDoCiot(const QString &TpDocumento, qint32 CodDocumento, const QString &NumeroCiot);
+    // The provider of the CIOT for an action by number (codigo), called under the action's lock right
+    // before its request: none, with the result saying why and nothing sent, when the row's state does
+    // not let it go (TqxCiotBase::AcaoPermitidaNoEstado; estadoAntes from EstadoAntesDaTrava).
+    TqxCiotBase *ProvedorParaAcao(const QString &TpDocumento, qint32 CodDocumento, const QString &NumeroCiot,
+                                  int codigo, int estadoAntes, TCiotResultado &Resultado);
+    // The state (TqxCiotBase::EstadoDaLinha) of the row standing for the number, read before the
+    // action waits for the manifest's lock; -1 when none or it could not be read.
+    static int EstadoAntesDaTrava(const QString &TpDocumento, qint32 CodDocumento, const QString &NumeroCiot);
     // The provider of a row's route ("ANTT" or "IPEF"); the chosen one for any other text.
     TqxCiotBase &ProvedorDaRota(const QString &rotaUsada);
     // The route's provider, its answers written under the action's lock (TravaDaResposta).

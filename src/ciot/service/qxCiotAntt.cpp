@@ -583,9 +583,8 @@ void TqxCiotAntt::Declarar(TCiotDadosViagem &Dados, const QString &idOperacao, T
     const QString detalhe = m_detalheIlegivel;
     const TBusca busca = BuscarDeclaracao(idOperacao, AnoDeclaracao(declarada), achado);
     if (busca != TBusca::Achada) {
-        Resultado.Mensagem = TextoRespostaIlegivel(PedidoQueAltera(opGeracao), detalhe,
-                                                   busca == TBusca::SemResposta ? TConsultaSeguinte::SemResposta
-                                                                                : TConsultaSeguinte::NadaAchado);
+        Resultado.Mensagem = TextoRespostaIlegivel(PedidoQueAltera(opGeracao), detalhe, ConsultaSeguinte(busca, achado),
+                                                   opGeracao, {}, achado.Mensagem);
         return;
     }
     achado.Mensagem = TextoIlegivelResolvido(PedidoQueAltera(opGeracao), opGeracao, achado.Numero);
@@ -731,8 +730,6 @@ bool TqxCiotAntt::Retificar(const TCiotDadosViagem &Dados, const QString &Numero
     LimparResultado(Resultado);
     ComecarAcao();
     DocumentoDaOperacao(Dados.TpDocumento, Dados.CodDocumento);
-    if (!RetificacaoPermitida(NumeroCiot, Resultado))
-        return false;
     AssumirLinha(NumeroCiot);
     // The rows' declaration is replaced by this request: the year the agency knows it by stays.
     const auto linhas = LinhasDoNumero(NumeroCiot, true);
@@ -749,7 +746,21 @@ bool TqxCiotAntt::Retificar(const TCiotDadosViagem &Dados, const QString &Numero
     return Resultado.Sucesso;
 }
 
-int TqxCiotAntt::EstadoNaAgencia(const QString &NumeroCiot, int ano, TConsultaSeguinte *achou)
+TqxCiotBase::TConsultaSeguinte TqxCiotAntt::ConsultaSeguinte(TBusca busca, const TCiotResultado &consulta)
+{
+    switch (busca) {
+    case TBusca::Achada: return TConsultaSeguinte::EmVigor;
+    case TBusca::Ausente: return TConsultaSeguinte::NadaAchado;
+    // Answered as done, naming no CIOT: nothing found, not a failure.
+    case TBusca::Recusada:
+        return CiotAntt::RetornoSucesso(consulta.CodigoRetorno) ? TConsultaSeguinte::NadaAchado
+                                                                : TConsultaSeguinte::Falhou;
+    case TBusca::SemResposta: break;
+    }
+    return TConsultaSeguinte::SemResposta;
+}
+
+int TqxCiotAntt::EstadoNaAgencia(const QString &NumeroCiot, int ano, TConsultaSeguinte *achou, QString *motivo)
 {
     if (ano <= 0) {
         const std::unique_ptr<TCiot> ciot = LinhaDoNumero(NumeroCiot);
@@ -758,11 +769,12 @@ int TqxCiotAntt::EstadoNaAgencia(const QString &NumeroCiot, int ano, TConsultaSe
     TCiotResultado consulta;
     const TBusca busca = BuscarDeclaracao(NumeroConsulta(NumeroCiot), ano, consulta);
     if (achou)
-        *achou = busca == TBusca::Achada ? TConsultaSeguinte::EmVigor
-            : busca == TBusca::SemResposta ? TConsultaSeguinte::SemResposta
-                                           : TConsultaSeguinte::NadaAchado;
-    if (busca != TBusca::Achada)
+        *achou = ConsultaSeguinte(busca, consulta);
+    if (busca != TBusca::Achada) {
+        if (motivo)
+            *motivo = consulta.Mensagem;
         return -1;
+    }
     const int estado = CiotAntt::EstadoDaConsulta(consulta.RawResponse);
     if (EstadoEncerrado(estado))
         InformarDataNoProvedor(DataDoEstadoAntt(consulta.RawResponse, estado));
@@ -787,19 +799,18 @@ bool TqxCiotAntt::AplicarRecusa(const QString &NumeroCiot, int codigo, const QSt
     const bool ilegivel = RespostaNaoLida();
     const QString detalhe = m_detalheIlegivel;
     TConsultaSeguinte consulta = TConsultaSeguinte::SemResposta;
-    const int estado = EstadoNaAgencia(NumeroCiot, 0, &consulta);
+    QString motivo;
+    const int estado = EstadoNaAgencia(NumeroCiot, 0, &consulta, &motivo);
     if (estado < 0 || !EstadoEncerrado(estado)) {
         Resultado.Mensagem = ilegivel
-            ? TextoRespostaIlegivel(PedidoQueAltera(codigo, NumeroCiot), detalhe, consulta, codigo, NumeroCiot)
-            : TextoRecusaConsultada(Resultado.Mensagem, consulta, codigo, NumeroCiot);
+            ? TextoRespostaIlegivel(PedidoQueAltera(codigo, NumeroCiot), detalhe, consulta, codigo, NumeroCiot, motivo)
+            : TextoRecusaConsultada(Resultado.Mensagem, consulta, codigo, NumeroCiot, motivo);
         return false;
     }
     TCiotResultado aplicado = Resultado;
     aplicado.Sucesso = true;
     aplicado.Mensagem = ilegivel ? TextoIlegivelResolvido(PedidoQueAltera(codigo, NumeroCiot), estado, NumeroCiot)
-                                 : u"O CIOT %1 ja consta %2 na ANTT."_s.arg(
-                                     NumeroCiot, estado == opCancelamento ? u"cancelado"_s : u"encerrado"_s)
-            + (ilegivel || Resultado.Mensagem.trimmed().isEmpty() ? QString() : u"\r\n"_s + Resultado.Mensagem.trimmed());
+                                 : TextoRecusaResolvida(Resultado.Mensagem, codigo, estado, NumeroCiot);
     AtualizarPorNumero(NumeroCiot, aplicado, estado, estado == opCancelamento ? Justificativa : QString(),
                        TOrigemResposta::EstadoNoProvedor);
     Resultado.Mensagem = aplicado.Mensagem;

@@ -63,6 +63,8 @@ private:
     bool RotaDaAgencia() const override { return true; }
     // Found; not held (the agency's own code for it); refused for another reason; no answer.
     enum class TBusca { Achada, Ausente, Recusada, SemResposta };
+    // What a look-up of the state found, as the clerk's texts tell it.
+    static TConsultaSeguinte ConsultaSeguinte(TBusca busca, const TCiotResultado &consulta);
     // Asks the agency for the CIOT declared under the identifier (or number) in that year.
     TBusca BuscarDeclaracao(const QString &identificador, int ano, TCiotResultado &Resultado);
     // The attempt sent again whose declaration may be at the agency; none otherwise.
@@ -85,9 +87,10 @@ private:
     bool Enviar(const QString &operacao, const TJsonObjeto &corpo, QString &resposta, int &status, QString &erro,
                 TDesfechoPedidoCiot *saida = nullptr) const;
     // The state the agency holds the CIOT in (an operation code); -1 when it was not found or not
-    // answered, which achou (when given) tells apart. Asked in the year given, else the one of the
-    // row of the number.
-    int EstadoNaAgencia(const QString &NumeroCiot, int ano = 0, TConsultaSeguinte *achou = nullptr);
+    // answered, which achou (when given) tells apart, with the look-up's own words in motivo when
+    // it was not found. Asked in the year given, else the one of the row of the number.
+    int EstadoNaAgencia(const QString &NumeroCiot, int ano = 0, TConsultaSeguinte *achou = nullptr,
+                        QString *motivo = nullptr);
     // The state the agency holds the operation it found for the attempt in: the one its answer
     // names, else the one a query by its number names; opGeracao when in force.
     int EstadoDaOperacaoAchada(const TCiot &tentativa, const TCiotResultado &achado);

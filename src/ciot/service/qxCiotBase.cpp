@@ -731,17 +731,30 @@ QString TqxCiotBase::TextoNaoRetificado(int estado)
     return u"um CIOT %1 não é retificado"_s.arg(estado == opCancelamento ? u"cancelado"_s : u"encerrado"_s);
 }
 
-bool TqxCiotBase::RetificacaoPermitida(const QString &NumeroCiot, TCiotResultado &Resultado) const
+bool TqxCiotBase::AcaoPermitidaNoEstado(const QString &NumeroCiot, int codigo, int estadoAntes,
+                                        TCiotResultado &Resultado) const
 {
-    const std::unique_ptr<TCiot> linha = LinhaDaOperacaoCiot(m_tipoDocumento, m_codDocumento, NumeroCiot, true);
+    const std::unique_ptr<TCiot> linha = LinhaDoNumero(NumeroCiot);
     const int estado = linha ? EstadoDaLinha(*linha) : -1;
     if (!EstadoEncerrado(estado))
         return true;
-    Resultado.Sucesso = false;
-    Resultado.Mensagem =
-        u"O CIOT nº %1 está %2 neste registro, e %3: nada foi enviado %4 e o registro não foi alterado."_s.arg(
-            NumeroCiot.trimmed(), estado == opCancelamento ? u"cancelado"_s : u"encerrado"_s,
-            TextoNaoRetificado(estado), RotaDaAgencia() ? u"à ANTT"_s : u"ao provedor"_s);
+    const QString numero = NumeroCiot.trimmed();
+    const QString comoEsta = estado == opCancelamento ? u"cancelado"_s : u"encerrado"_s;
+    // Already as asked, or ended otherwise, which no request changes.
+    const QString situacao = estado == codigo ? u"já está %1 neste registro"_s.arg(comoEsta)
+        : codigo == opRetificacao ? u"está %1 neste registro, e %2"_s.arg(comoEsta, TextoNaoRetificado(estado))
+                                  : u"está %1 neste registro, e um CIOT %1 não é %2"_s.arg(
+                                      comoEsta, codigo == opCancelamento ? u"cancelado"_s : u"encerrado"_s);
+    const QString nada =
+        u"nada foi enviado %1 e o registro não foi alterado."_s.arg(RotaDaAgencia() ? u"à ANTT"_s : u"ao provedor"_s);
+    Resultado.Sucesso = estado == codigo;
+    Resultado.Numero = numero;
+    if (estadoAntes == opGeracao)
+        Resultado.Mensagem = u"Outra estação %1 o CIOT nº %2 enquanto esta aguardava: ele %3; "_s.arg(
+                                 estado == opCancelamento ? u"cancelou"_s : u"encerrou"_s, numero, situacao)
+            + nada;
+    else
+        Resultado.Mensagem = u"O CIOT nº %1 %2: "_s.arg(numero, situacao) + nada;
     return false;
 }
 

@@ -96,6 +96,8 @@ public:
     {
         QString Numero;
         QString Pergunta;
+        // The contractor's rows as read when it was asked (TCiotDadosViagem::LinhasNaPergunta).
+        QStringList Linhas;
     };
     const TNovaNoLugar &NovaNoLugar() const { return m_novaNoLugar; }
     // What a generation's message says, when it says what the next generation does and the row its
@@ -106,10 +108,28 @@ public:
     // What the clerk reads of a row a generation names (the screen's attempt, the one it sends
     // again), read under the lock, when it holds a CIOT of the contractor (CPF/CNPJ digits) that
     // another workstation stored and cancelled or closed, and the trip data do not name it as the
-    // one a new operation goes in place of (NoLugarDoCiot): its number and state, that nothing was
+    // one a new operation goes in place of (NoLugarDoCiot), nor as the clerk was asked about it
+    // (LinhasNaPergunta): its number and state, that nothing was
     // declared, and the question NovaNoLugar asks. Empty for any other row (in force, an attempt,
     // another document's or contractor's).
     QString CiotEncerradoNaLinha(const TCiot &linha, const TCiotDadosViagem &Dados, const QString &contratante);
+    // The same for a CIOT of the contractor on another row of the document, stored, cancelled or
+    // closed since the clerk was asked for a new operation (a row not as in LinhasNaPergunta); empty
+    // for a row as it was then, one in force or without a number, another document's or contractor's.
+    QString CiotEncerradoDesdeAPergunta(const TCiot &linha, const TCiotDadosViagem &Dados, const QString &contratante);
+    // The contractor's (CPF/CNPJ digits) CIOT rows of the document as they stand, one
+    // "<codciot>|<number>|<status>" each in key order; a row naming no contractor counts as its.
+    static QStringList RetratoDoContratante(const QString &TipoDocumento, qint32 CodDocumento,
+                                            const QString &contratante);
+    // One row of it.
+    static QString RetratoDaLinha(const TCiot &linha);
+    // Whether an action by number (codigo: opRetificacao, opCancelamento, opEncerramento) may be
+    // sent for the CIOT, by the row standing for it in the operation's document, read under the
+    // manifest's lock: a CIOT cancelled or closed is never retified, cancelled or closed again.
+    // False, with what the clerk reads in the result (its number and state; estadoAntes, the row's
+    // state read before the lock was waited for, in force, tells another workstation ended it
+    // meanwhile), Sucesso when the row already is as the action asks. Nothing is sent or written.
+    bool AcaoPermitidaNoEstado(const QString &NumeroCiot, int codigo, int estadoAntes, TCiotResultado &Resultado) const;
     // The ended CIOT the running generation found for its attempt itself and declares a new
     // operation in place of, telling it (ReenvioDaOperacaoAchada); empty when none.
     const QString &EncerradoAchadoNaGeracao() const { return m_encerradoAchado; }
@@ -261,20 +281,29 @@ protected:
         SemResposta, // it went unanswered, or did not leave
         NadaAchado,  // answered, with no CIOT of the operation (nor its number)
         EmVigor,     // the CIOT is there, neither cancelled nor closed
+        Falhou,      // answered with a refusal or a fault: its reason is told
     };
     // What that look-up found, as a clause of the clerk's text ("consultado em seguida, o provedor
-    // tem o CIOT nº N sem cancelamento nem encerramento"); codigo is the change request's code.
-    QString TextoConsultaSeguinte(TConsultaSeguinte consulta, int codigo, const QString &numero) const;
+    // tem o CIOT nº N sem cancelamento nem encerramento"); codigo is the change request's code,
+    // motivo the failed look-up's own words.
+    QString TextoConsultaSeguinte(TConsultaSeguinte consulta, int codigo, const QString &numero,
+                                  const QString &motivo = {}) const;
     // A refusal (or fault) of the change request codigo on the CIOT numero, its own words (recusa),
-    // then what the look-up of the state right after found.
-    QString TextoRecusaConsultada(const QString &recusa, TConsultaSeguinte consulta, int codigo,
-                                  const QString &numero) const;
+    // then what the look-up of the state right after found (motivo: why it failed).
+    QString TextoRecusaConsultada(const QString &recusa, TConsultaSeguinte consulta, int codigo, const QString &numero,
+                                  const QString &motivo = {}) const;
     // The same when the answer came and could not be read (cut, not the service's answer whatever
     // its status): whoever answered, the provider may have acted; what the look-up right after found
-    // (codigo and numero name the request) and what settles it; then why it was not read (detalhe).
+    // (codigo and numero name the request, motivo why it failed) and what settles it; then why it
+    // was not read (detalhe).
     QString TextoRespostaIlegivel(const TPedidoSaido &pedido, const QString &detalhe,
                                   TConsultaSeguinte consulta = TConsultaSeguinte::NaoFeita, int codigo = opGeracao,
-                                  const QString &numero = {}) const;
+                                  const QString &numero = {}, const QString &motivo = {}) const;
+    // What the clerk reads when a cancellation or closure (codigo) of the CIOT numero was refused,
+    // or answered by a fault (recusa, its own words), and the look-up right after found it ended
+    // (estado), which the row takes: the number, what the look-up found, and whether that is what
+    // was asked.
+    QString TextoRecusaResolvida(const QString &recusa, int codigo, int estado, const QString &numero) const;
     // What the clerk reads when a request that changes the provider's state on the CIOT numero
     // (pedido) reached the provider, its answer could not be read, and the provider, asked at once,
     // holds the CIOT in the state estado (an operation code: issued, cancelled or closed), which the
@@ -399,9 +428,6 @@ protected:
     // empty: the message alone), the identifier it went under, then the declaration's message.
     static QString TextoNovaOperacao(const QString &aviso, const QString &idOperacao, const QString &mensagem);
     static bool EstadoEncerrado(int estado) { return estado == opCancelamento || estado == opEncerramento; }
-    // A cancelled or closed CIOT is never retified: false, with what the clerk reads, when the
-    // program's row of the number in the operation's document is so. Nothing is sent or written.
-    bool RetificacaoPermitida(const QString &NumeroCiot, TCiotResultado &Resultado) const;
     // "um CIOT cancelado não é retificado" for an ended state (an operation code).
     static QString TextoNaoRetificado(int estado);
     // The text of a lookup of an attempt: the operation, where it was looked up and the answer.

@@ -88,7 +88,8 @@ QString TqxCiotBase::TextoSemResposta(const TPedidoSaido &pedido, const QString 
     return texto;
 }
 
-QString TqxCiotBase::TextoConsultaSeguinte(TConsultaSeguinte consulta, int codigo, const QString &numero) const
+QString TqxCiotBase::TextoConsultaSeguinte(TConsultaSeguinte consulta, int codigo, const QString &numero,
+                                           const QString &motivo) const
 {
     const QString quem = RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s;
     const QString ao = RotaDaAgencia() ? u"à ANTT"_s : u"ao provedor"_s;
@@ -99,16 +100,28 @@ QString TqxCiotBase::TextoConsultaSeguinte(TConsultaSeguinte consulta, int codig
         return codigo == opGeracao ? u"consultado em seguida, %1 não informou nenhum CIOT dessa operação"_s.arg(quem)
                                    : u"consultado em seguida, %1 não informou o CIOT nº %2"_s.arg(quem, numero.trimmed());
     case TConsultaSeguinte::EmVigor:
+        // In force says nothing of whether a retification was applied.
+        if (codigo == opRetificacao)
+            return u"consultado em seguida, %1 tem o CIOT nº %2 em vigor, o que não diz se a retificação foi aplicada: "
+                   u"ela pode ter sido"_s.arg(quem, numero.trimmed());
         return u"consultado em seguida, %1 tem o CIOT nº %2 sem cancelamento nem encerramento"_s.arg(quem,
                                                                                                     numero.trimmed());
+    case TConsultaSeguinte::Falhou: {
+        const QString sobre = codigo == opGeracao ? u"dessa operação"_s : u"do CIOT nº %1"_s.arg(numero.trimmed());
+        QString porque = QString(motivo).replace(u"\r\n"_s, u" "_s).replace(u'\n', u' ').trimmed();
+        while (porque.endsWith(u'.'))
+            porque.chop(1);
+        return porque.isEmpty() ? u"a consulta %1 feita em seguida %2 falhou sem dizer por quê"_s.arg(sobre, ao)
+                                : u"a consulta %1 feita em seguida %2 falhou (%3)"_s.arg(sobre, ao, porque);
+    }
     }
     return {};
 }
 
 QString TqxCiotBase::TextoRecusaConsultada(const QString &recusa, TConsultaSeguinte consulta, int codigo,
-                                           const QString &numero) const
+                                           const QString &numero, const QString &motivo) const
 {
-    QString achado = TextoConsultaSeguinte(consulta, codigo, numero);
+    QString achado = TextoConsultaSeguinte(consulta, codigo, numero, motivo);
     if (achado.isEmpty())
         return recusa;
     achado[0] = achado[0].toUpper();
@@ -116,20 +129,36 @@ QString TqxCiotBase::TextoRecusaConsultada(const QString &recusa, TConsultaSegui
 }
 
 QString TqxCiotBase::TextoRespostaIlegivel(const TPedidoSaido &pedido, const QString &detalhe,
-                                           TConsultaSeguinte consulta, int codigo, const QString &numero) const
+                                           TConsultaSeguinte consulta, int codigo, const QString &numero,
+                                           const QString &motivo) const
 {
     // Whoever answered (a front, a gateway), the request may have reached the provider.
     const QString talvez = u": o pedido pode ter chegado %1 e ter sido atendido"_s.arg(
         RotaDaAgencia() ? u"à ANTT"_s : u"ao provedor"_s);
+    const bool incerta = consulta == TConsultaSeguinte::SemResposta || consulta == TConsultaSeguinte::Falhou;
     const QString achado = consulta == TConsultaSeguinte::NaoFeita
         ? talvez
-        : u"; "_s + TextoConsultaSeguinte(consulta, codigo, numero)
-            + (consulta == TConsultaSeguinte::SemResposta ? talvez : QString());
+        : u"; "_s + TextoConsultaSeguinte(consulta, codigo, numero, motivo) + (incerta ? talvez : QString());
     QString texto = u"Saiu deste computador %1, e a resposta chegou, mas não pôde ser lida%2. %3"_s.arg(
         pedido.OQueSaiu, achado, pedido.OQueResolve);
     if (const QString mais = detalhe.trimmed(); !mais.isEmpty())
         texto += u"\r\nDetalhe: "_s + mais;
     return texto;
+}
+
+QString TqxCiotBase::TextoRecusaResolvida(const QString &recusa, int codigo, int estado, const QString &numero) const
+{
+    const QString quem = RotaDaAgencia() ? u"a ANTT"_s : u"o provedor"_s;
+    const QString no = RotaDaAgencia() ? u"na ANTT"_s : u"no provedor"_s;
+    const QString comoEsta = estado == opCancelamento ? u"cancelado"_s : u"encerrado"_s;
+    QString texto = u"O CIOT nº %1 ja consta %2 %3: consultado em seguida, %4 o tem %2, e assim ele foi gravado"_s.arg(
+        numero.trimmed(), comoEsta, no, quem);
+    if (estado != codigo)
+        texto += u"; ele não foi %1"_s.arg(codigo == opRetificacao        ? u"retificado"_s
+                                               : codigo == opCancelamento ? u"cancelado"_s
+                                                                          : u"encerrado"_s);
+    texto += u'.';
+    return recusa.trimmed().isEmpty() ? texto : texto + u"\r\n"_s + recusa.trimmed();
 }
 
 QString TqxCiotBase::TextoIlegivelResolvido(const TPedidoSaido &pedido, int estado, const QString &numero) const
@@ -279,7 +308,8 @@ QString TqxCiotBase::SemNovaDeclaracao(const QString &TipoDocumento, qint32 CodD
         numero.trimmed(),
         u"Outra estação gravou o CIOT nº %1 do contratante %2 e o %3. Gerar um novo CIOT para o "
         u"contratante %2, no lugar do CIOT nº %1, %4?"_s.arg(
-            numero.trimmed(), contratante, estado == opCancelamento ? u"cancelou"_s : u"encerrou"_s, estadoDele)};
+            numero.trimmed(), contratante, estado == opCancelamento ? u"cancelou"_s : u"encerrou"_s, estadoDele),
+        RetratoDoContratante(TipoDocumento, CodDocumento, contratante)};
     return u"Nenhuma nova operação foi declarada; para declarar uma para o contratante %1 no lugar do CIOT nº %2, %3, "
            u"gere o CIOT de novo."_s.arg(contratante, numero.trimmed(), estadoDele);
 }
@@ -341,10 +371,46 @@ QString TqxCiotBase::CiotEncerradoNaLinha(const TCiot &linha, const TCiotDadosVi
     const int estado = EstadoDaLinha(linha);
     const QString dono = SomenteNumeros(linha.Cnpjcpf_contratante);
     if (numero.isEmpty() || !EstadoEncerrado(estado) || numero == Dados.NoLugarDoCiot.trimmed()
+        || Dados.LinhasNaPergunta.contains(RetratoDaLinha(linha))
         || linha.Tipo_documento.trimmed().compare(Dados.TpDocumento.trimmed(), Qt::CaseInsensitive) != 0
         || linha.Cod_documento != Dados.CodDocumento || (!dono.isEmpty() && dono != contratante))
         return {};
     return TextoEncerradoPorOutra(linha.Tipo_documento, linha.Cod_documento, contratante, numero, estado);
+}
+
+QString TqxCiotBase::CiotEncerradoDesdeAPergunta(const TCiot &linha, const TCiotDadosViagem &Dados,
+                                                 const QString &contratante)
+{
+    const QString numero = linha.Numero_ciot.trimmed();
+    const int estado = EstadoDaLinha(linha);
+    const QString dono = SomenteNumeros(linha.Cnpjcpf_contratante);
+    if (numero.isEmpty() || !EstadoEncerrado(estado) || Dados.LinhasNaPergunta.contains(RetratoDaLinha(linha))
+        || linha.Tipo_documento.trimmed().compare(Dados.TpDocumento.trimmed(), Qt::CaseInsensitive) != 0
+        || linha.Cod_documento != Dados.CodDocumento || (!dono.isEmpty() && dono != contratante))
+        return {};
+    const bool cancelado = estado == opCancelamento;
+    return u"Outra estação gravou o CIOT nº %1 do contratante %2 neste documento e o %3 enquanto a pergunta estava "
+           u"aberta: ele consta %4. "_s.arg(numero, contratante, cancelado ? u"cancelou"_s : u"encerrou"_s,
+                                            cancelado ? u"cancelado"_s : u"encerrado"_s)
+        + SemNovaDeclaracao(linha.Tipo_documento, linha.Cod_documento, contratante, numero, estado);
+}
+
+QStringList TqxCiotBase::RetratoDoContratante(const QString &TipoDocumento, qint32 CodDocumento,
+                                              const QString &contratante)
+{
+    QStringList retrato;
+    const auto linhas = ControllerCiot::ListarPorDocumento(TipoDocumento, CodDocumento);
+    for (const auto &linha : *linhas) {
+        const QString dono = SomenteNumeros(linha->Cnpjcpf_contratante);
+        if (dono.isEmpty() || dono == contratante)
+            retrato << RetratoDaLinha(*linha);
+    }
+    return retrato;
+}
+
+QString TqxCiotBase::RetratoDaLinha(const TCiot &linha)
+{
+    return u"%1|%2|%3"_s.arg(linha.Codciot).arg(linha.Numero_ciot.trimmed(), linha.Status.trimmed());
 }
 
 TqxCiotBase::TSituacaoTentativa TqxCiotBase::JulgarOperacaoAchada(const TCiot &linha, const TCiotResultado &Resultado,

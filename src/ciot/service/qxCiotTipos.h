@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // What every piece of the CIOT service layer shares: the route, the trip data a screen hands
 // to the service, the result of every operation and one trip leg. Plain values.
@@ -35,6 +36,9 @@ struct TCiotDadosViagem
     // The CIOT of the contractor another workstation stored and cancelled or closed, which the clerk
     // asked a new operation in place of (TqxCiot::NovaNoLugar); empty otherwise.
     QString NoLugarDoCiot;
+    // The contractor's CIOT rows of the document as they stood when that was asked
+    // (TqxCiotBase::RetratoDoContratante): a CIOT stored, cancelled or closed since is asked about.
+    QStringList LinhasNaPergunta;
     bool DadosConfirmados = false;
     qint32 TipoOperacao = 0;
     QString CpfCnpjContratado;

@@ -566,6 +566,7 @@ bool TqxCiotZoro::PedirCodigo(const QString &idCliente, const QString &numeroCon
     codigo.IdOperacaoCliente = idCliente;
     codigo.CodigoIdentificacaoOperacao = numeroConhecido;
     const bool aceito = EnviarOperacao(u"ObterCodigoIOT"_s, Resultado, respondido);
+    m_codigoRespondido = aceito;
     if (respondido)
         Saiu(u"o pedido do código da operação %1 ao provedor"_s.arg(idCliente));
     if (Resultado.Numero.trimmed().isEmpty())
@@ -706,9 +707,12 @@ bool TqxCiotZoro::GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resul
                 achado.Mensagem = TextoIlegivelResolvido(PedidoQueAltera(opGeracao), opGeracao, achado.Numero);
                 Resultado = achado;
             } else {
-                Resultado.Mensagem = TextoRespostaIlegivel(
-                    PedidoQueAltera(opGeracao), detalhe,
-                    respondeu ? TConsultaSeguinte::NadaAchado : TConsultaSeguinte::SemResposta);
+                const TConsultaSeguinte consulta = !respondeu ? TConsultaSeguinte::SemResposta
+                    : achado.CodigoRetorno == kOperacaoNaoConstaZoro || m_codigoRespondido
+                    ? TConsultaSeguinte::NadaAchado
+                    : TConsultaSeguinte::Falhou;
+                Resultado.Mensagem = TextoRespostaIlegivel(PedidoQueAltera(opGeracao), detalhe, consulta, opGeracao, {},
+                                                           achado.Mensagem);
             }
         }
         Resultado.Mensagem = TextoNovaOperacao(aviso, idCliente, Resultado.Mensagem);
@@ -840,27 +844,27 @@ bool TqxCiotZoro::OperacaoPorNumero(TpOperacao operacao, const QString &contexto
         // own state, asked at once, settles it.
         const QString detalhe = ServicoEnvio() ? ServicoEnvio()->DetalheIlegivel() : QString();
         TConsultaSeguinte consulta = TConsultaSeguinte::SemResposta;
-        const int estado = EstadoNoProvedor(NumeroCiot, consulta);
+        QString motivo;
+        const int estado = EstadoNoProvedor(NumeroCiot, consulta, motivo);
         m_estadoNoProvedor = EstadoEncerrado(estado) ? estado : -1;
         if (m_estadoNoProvedor >= 0) {
             Resultado.Sucesso = m_estadoNoProvedor == codigo;
             Resultado.Numero = NumeroCiot;
             // A refusal is told after what the provider holds: its own reason, never the envelope.
-            Resultado.Mensagem = ilegivel ? TextoIlegivelResolvido(pedido, m_estadoNoProvedor, NumeroCiot)
-                                          : contexto + u": o CIOT ja consta "_s
-                    + (m_estadoNoProvedor == opCancelamento ? u"cancelado"_s : u"encerrado"_s) + u" no provedor."_s
-                    + (Resultado.Mensagem.trimmed().isEmpty() ? QString() : u"\r\n"_s + Resultado.Mensagem.trimmed());
+            Resultado.Mensagem = ilegivel
+                ? TextoIlegivelResolvido(pedido, m_estadoNoProvedor, NumeroCiot)
+                : TextoRecusaResolvida(Resultado.Mensagem, codigo, m_estadoNoProvedor, NumeroCiot);
         } else if (ilegivel) {
-            Resultado.Mensagem = TextoRespostaIlegivel(pedido, detalhe, consulta, codigo, NumeroCiot);
+            Resultado.Mensagem = TextoRespostaIlegivel(pedido, detalhe, consulta, codigo, NumeroCiot, motivo);
         } else {
-            Resultado.Mensagem = TextoRecusaConsultada(Resultado.Mensagem, consulta, codigo, NumeroCiot);
+            Resultado.Mensagem = TextoRecusaConsultada(Resultado.Mensagem, consulta, codigo, NumeroCiot, motivo);
         }
     }
     Logout();
     return Resultado.Sucesso;
 }
 
-int TqxCiotZoro::EstadoNoProvedor(const QString &NumeroCiot, TConsultaSeguinte &achou)
+int TqxCiotZoro::EstadoNoProvedor(const QString &NumeroCiot, TConsultaSeguinte &achou, QString &motivo)
 {
     TObterCodigoOperacaoTransporte &consulta = *PrepararContrato(opObterCodigoIOT).ObterCodigoOperacaoTransporte;
     PreencherDaLinha(consulta);
@@ -868,8 +872,12 @@ int TqxCiotZoro::EstadoNoProvedor(const QString &NumeroCiot, TConsultaSeguinte &
     consulta.CodigoIdentificacaoOperacao = NumeroCiot;
     TCiotResultado achado;
     bool respondido = false;
-    if (!EnviarOperacao(u"ObterCodigoIOT"_s, achado, respondido) || achado.Numero.trimmed().isEmpty()) {
-        achou = respondido ? TConsultaSeguinte::NadaAchado : TConsultaSeguinte::SemResposta;
+    const bool aceito = EnviarOperacao(u"ObterCodigoIOT"_s, achado, respondido);
+    if (!aceito || achado.Numero.trimmed().isEmpty()) {
+        achou = !respondido                                            ? TConsultaSeguinte::SemResposta
+            : aceito || achado.CodigoRetorno == kOperacaoNaoConstaZoro ? TConsultaSeguinte::NadaAchado
+                                                                       : TConsultaSeguinte::Falhou;
+        motivo = achado.Mensagem;
         return -1;
     }
     const int estado = EstadoDoRetorno();
@@ -909,8 +917,6 @@ bool TqxCiotZoro::Retificar(const TCiotDadosViagem &Dados, const QString &Numero
 {
     LimparResultado(Resultado);
     DocumentoDaOperacao(Dados.TpDocumento, Dados.CodDocumento);
-    if (!RetificacaoPermitida(NumeroCiot, Resultado))
-        return false;
     OperacaoPorNumero(opRetificar, u"Retificar"_s, NumeroCiot, Resultado, [&](TCIOT &ciot) {
         TRetificarOperacao &ret = *ciot.RetificarOperacao;
         ret.CodigoIdentificacaoOperacao = NumeroCiot;

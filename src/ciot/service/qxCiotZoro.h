@@ -89,8 +89,9 @@ private:
     // write: another workstation had stored the CIOT meanwhile (Resultado says so).
     bool GerarNoProvedor(TCiotDadosViagem &Dados, TCiotResultado &Resultado);
     // opCancelamento or opEncerramento when the provider holds the row's CIOT so; -1 otherwise.
-    // achou tells what the look-up found: the CIOT (EmVigor when not ended), nothing, or no answer.
-    int EstadoNoProvedor(const QString &NumeroCiot, TConsultaSeguinte &achou);
+    // achou tells what the look-up found: the CIOT (EmVigor when not ended), nothing, a refusal or
+    // fault (Falhou), or no answer; motivo, the look-up's own words when it did not find it.
+    int EstadoNoProvedor(const QString &NumeroCiot, TConsultaSeguinte &achou, QString &motivo);
     // The state the last code request's answer holds the operation in (opGeracao when in force).
     // Keeps the date the answer gives for an ended state (InformarDataNoProvedor).
     int EstadoDoRetorno();
@@ -130,6 +131,7 @@ private:
     bool m_pedidoSemArquivo = false; // the last request did not leave: its file could not be kept
     bool m_semResposta = false;      // the last request left and no answer came
     bool m_respostaIlegivel = false; // the last request left and its answer could not be read
+    bool m_codigoRespondido = false; // the last code request was answered as done (PedirCodigo)
     bool m_naoSaiu = false;          // nothing of the last request left: the transport failed first
 };
 

@@ -37,10 +37,25 @@ const char *NomeAcaoOutraEstacao(TAcaoOutraEstacao a)
 
 const QString kMotivoOutraEstacao = u"Cancelado na outra estacao"_s;
 
+// What this workstation does: retify the CIOT, consult the attempt that holds its operation, or
+// cancel or close the CIOT.
+enum class TAcaoDestaEstacao { Retificar, Consultar, Cancelar, Encerrar };
+
+const char *NomeAcaoDestaEstacao(TAcaoDestaEstacao a)
+{
+    switch (a) {
+    case TAcaoDestaEstacao::Retificar: return "_retificar_";
+    case TAcaoDestaEstacao::Consultar: return "_consultar_";
+    case TAcaoDestaEstacao::Cancelar: return "_cancelar_";
+    case TAcaoDestaEstacao::Encerrar: break;
+    }
+    return "_encerrar_";
+}
+
 struct TCasoAcaoSobTrava
 {
     TRotaOperacao rota;
-    bool consulta;            // this workstation consults an attempt (else it retifies the CIOT)
+    TAcaoDestaEstacao esta;   // this workstation's action
     TAcaoOutraEstacao outra;  // meanwhile, on the other workstation
     int pedido;               // the request of this workstation's action before which the other one acts
 };
@@ -50,7 +65,9 @@ struct TCasoAcaoSobTrava
 // other is started first and waits for the word, given right before one of this workstation's
 // requests leaves; it then has until it finished or waits for the manifest. Whatever the order,
 // the row ends as the provider holds the operation, what the other workstation stored is not
-// written over, and the contractor's next generation is not refused.
+// written over, and the contractor's next generation is not refused. When this one cancels or
+// closes the CIOT, the other, waiting for the manifest meanwhile, sends nothing once it has it:
+// its clerk reads what this one did, by number and state, and the peer gets one request.
 class CiotAcoesSobTrava : public BancoCiotRotasOperacao, public ::testing::WithParamInterface<TCasoAcaoSobTrava>
 {
 protected:
@@ -98,9 +115,12 @@ TEST_P(CiotAcoesSobTrava, RegistroTerminaComoOProvedorOTem)
 {
     const TCasoAcaoSobTrava &c = GetParam();
     ConfiguraRotaOperacao(c.rota);
+    const bool consulta = c.esta == TAcaoDestaEstacao::Consultar;
+    // This workstation ends the CIOT: the other's action comes too late.
+    const bool encerra = c.esta == TAcaoDestaEstacao::Cancelar || c.esta == TAcaoDestaEstacao::Encerrar;
     QString numero;
     int codciot = 0;
-    if (c.consulta) {
+    if (consulta) {
         codciot = TentativaComRespostaPerdida(c.rota);
     } else {
         TqxCiot ciot(0);
@@ -123,12 +143,42 @@ TEST_P(CiotAcoesSobTrava, RegistroTerminaComoOProvedorOTem)
                 FazOutraEstacaoAgir(filho, pasta);
         });
         TqxCiot ciot(0);
-        ok = c.consulta ? ciot.ConsultarTentativa(codciot, r) : ciot.Retificar(DadosOperacao(), numero, r);
+        switch (c.esta) {
+        case TAcaoDestaEstacao::Consultar: ok = ciot.ConsultarTentativa(codciot, r); break;
+        case TAcaoDestaEstacao::Retificar: ok = ciot.Retificar(DadosOperacao(), numero, r); break;
+        case TAcaoDestaEstacao::Cancelar:
+            ok = ciot.Cancelar(u"MDFe"_s, m_mdfe.codmdfe, numero, u"Frete desfeito"_s, r);
+            break;
+        case TAcaoDestaEstacao::Encerrar: ok = ciot.Encerrar(u"MDFe"_s, m_mdfe.codmdfe, numero, r); break;
+        }
     }
     EXPECT_TRUE(ok) << r.Mensagem.toStdString();
     ASSERT_TRUE(EsperaProcesso(filho, 60000));
     const QString saida = QString::fromUtf8(filho.readAll());
-    EXPECT_TRUE(saida.contains(u"ACAO 1 "_s)) << saida.toStdString();
+    const bool cancelouAqui = c.esta == TAcaoDestaEstacao::Cancelar;
+    if (encerra) {
+        // The other's clerk reads what this one did; nothing of it left for the peer.
+        const bool mesmo = cancelouAqui == (c.outra == TAcaoOutraEstacao::Cancelar);
+        const QString estadoAqui = cancelouAqui ? u"cancelado"_s : u"encerrado"_s;
+        const QString ao = c.rota == TRotaOperacao::Agencia ? u"à ANTT"_s : u"ao provedor"_s;
+        EXPECT_TRUE(saida.contains(
+            u"ACAO %1 Outra estação %2 o CIOT nº %3 enquanto esta aguardava: ele %4; nada foi enviado %5 e o registro "
+            u"não foi alterado."_s.arg(mesmo ? 1 : 0)
+                .arg(cancelouAqui ? u"cancelou"_s : u"encerrou"_s, numero,
+                     mesmo ? u"já está %1 neste registro"_s.arg(estadoAqui)
+                           : u"está %1 neste registro, e um CIOT %1 não é %2"_s.arg(
+                               estadoAqui, cancelouAqui ? u"encerrado"_s : u"cancelado"_s),
+                     ao)))
+            << saida.toStdString();
+        const QStringList fins = c.rota == TRotaOperacao::Agencia
+            ? QStringList{u"CancelamentoOperacaoTransporte"_s, u"EncerramentoOperacaoTransporte"_s}
+            : c.rota == TRotaOperacao::EFrete
+            ? QStringList{u"CancelarOperacaoTransporte"_s, u"EncerrarOperacaoTransporte"_s}
+            : QStringList{u"CancelTrip"_s, u"CloseFreightContract"_s};
+        EXPECT_EQ(Pedidos(c.rota, fins[0]) + Pedidos(c.rota, fins[1]), 1);
+    } else {
+        EXPECT_TRUE(saida.contains(u"ACAO 1 "_s)) << saida.toStdString();
+    }
 
     // The other workstation waited for this one, in front, saying for what.
     QFile aguardando(pasta + u"/aguardando"_s);
@@ -141,10 +191,12 @@ TEST_P(CiotAcoesSobTrava, RegistroTerminaComoOProvedorOTem)
 
     numero = Valor(u"SELECT numero_ciot FROM ciot WHERE codciot = %1"_s.arg(codciot));
     const QString estado = NoPar(c.rota, numero);
-    EXPECT_EQ(estado, c.outra == TAcaoOutraEstacao::Encerrar ? u"Encerrado"_s : u"Cancelado"_s);
+    const bool cancelado = encerra ? cancelouAqui : c.outra != TAcaoOutraEstacao::Encerrar;
+    EXPECT_EQ(estado, cancelado ? u"Cancelado"_s : u"Encerrado"_s);
     EXPECT_EQ(Valor(u"SELECT status FROM ciot WHERE codciot = %1"_s.arg(codciot)), estado);
-    if (c.outra != TAcaoOutraEstacao::Encerrar) {
-        EXPECT_EQ(Valor(u"SELECT justificativa FROM ciot WHERE codciot = %1"_s.arg(codciot)), kMotivoOutraEstacao);
+    if (cancelado) {
+        EXPECT_EQ(Valor(u"SELECT justificativa FROM ciot WHERE codciot = %1"_s.arg(codciot)),
+                  encerra ? u"Frete desfeito"_s : kMotivoOutraEstacao);
     }
 
     TqxCiot ciot(0);
@@ -158,15 +210,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The other acts right before the retification leaves (eFrete: after the login); the
         // peers take a retification of a CIOT no longer in effect but the agency's cancelled one.
-        TCasoAcaoSobTrava{TRotaOperacao::EFrete, false, TAcaoOutraEstacao::Cancelar, 2},
-        TCasoAcaoSobTrava{TRotaOperacao::EFrete, false, TAcaoOutraEstacao::Encerrar, 2},
-        TCasoAcaoSobTrava{TRotaOperacao::Agencia, false, TAcaoOutraEstacao::Cancelar, 1},
-        TCasoAcaoSobTrava{TRotaOperacao::Agencia, false, TAcaoOutraEstacao::Encerrar, 1},
+        TCasoAcaoSobTrava{TRotaOperacao::EFrete, TAcaoDestaEstacao::Retificar, TAcaoOutraEstacao::Cancelar, 2},
+        TCasoAcaoSobTrava{TRotaOperacao::EFrete, TAcaoDestaEstacao::Retificar, TAcaoOutraEstacao::Encerrar, 2},
+        TCasoAcaoSobTrava{TRotaOperacao::Agencia, TAcaoDestaEstacao::Retificar, TAcaoOutraEstacao::Cancelar, 1},
+        TCasoAcaoSobTrava{TRotaOperacao::Agencia, TAcaoDestaEstacao::Retificar, TAcaoOutraEstacao::Encerrar, 1},
         // The attempt's lookup: the other settles and cancels it right before the lookup leaves.
-        TCasoAcaoSobTrava{TRotaOperacao::EFrete, true, TAcaoOutraEstacao::ConsultarECancelar, 2},
-        TCasoAcaoSobTrava{TRotaOperacao::Agencia, true, TAcaoOutraEstacao::ConsultarECancelar, 1}),
+        TCasoAcaoSobTrava{TRotaOperacao::EFrete, TAcaoDestaEstacao::Consultar, TAcaoOutraEstacao::ConsultarECancelar,
+                          2},
+        TCasoAcaoSobTrava{TRotaOperacao::Agencia, TAcaoDestaEstacao::Consultar, TAcaoOutraEstacao::ConsultarECancelar,
+                          1},
+        // This one cancels or closes; the other, told at this one's first request, waits for the
+        // manifest meanwhile.
+        TCasoAcaoSobTrava{TRotaOperacao::EFrete, TAcaoDestaEstacao::Encerrar, TAcaoOutraEstacao::Cancelar, 1},
+        TCasoAcaoSobTrava{TRotaOperacao::Agencia, TAcaoDestaEstacao::Cancelar, TAcaoOutraEstacao::Encerrar, 1},
+        TCasoAcaoSobTrava{TRotaOperacao::Pamcard, TAcaoDestaEstacao::Cancelar, TAcaoOutraEstacao::Cancelar, 1}),
     [](const auto &info) {
-        return std::string(NomeRotaOperacao(info.param.rota)) + (info.param.consulta ? "_consultar_" : "_retificar_")
+        return std::string(NomeRotaOperacao(info.param.rota)) + NomeAcaoDestaEstacao(info.param.esta)
             + NomeAcaoOutraEstacao(info.param.outra);
     });
 

@@ -59,6 +59,9 @@ struct TCasoOutraEstacao
     TRotaOperacao rota;
     const char *nome;
     bool encerrada = false; // the other workstation closed the CIOT rather than cancelling it
+    // While the question for a new CIOT is open, the other workstation generates one for the
+    // contractor and then cancels it (GerarECancelar) or closes it (GerarEEncerrar); none when empty.
+    const char *naPergunta = "";
 };
 
 const QString kContratanteOutra = u"33444555000166"_s;
@@ -136,6 +139,20 @@ protected:
         QFile f(m_pasta + u"/feito-"_s + n);
         f.open(QIODevice::ReadOnly);
         return QString::fromUtf8(f.readAll());
+    }
+
+    // The identifier bridges of the two workstations count as one: the counter of the bridge in the
+    // base folder `de` goes to the one in `para`.
+    static void PassaContadorDaPonte(const QString &de, const QString &para)
+    {
+        const QDir origem(de + u"/GeradorCIOT"_s);
+        for (QDirIterator it(origem.path(), {u"contador"_s}, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString arquivo = it.next();
+            const QString destino = para + u"/GeradorCIOT/"_s + origem.relativeFilePath(arquivo);
+            QFile::remove(destino);
+            EXPECT_TRUE(QFile::copy(arquivo, destino)) << destino.toStdString();
+        }
     }
 
     // At the peer, the first time it receives `operacao` (after it did what it asks, before it
@@ -250,7 +267,7 @@ TEST_P(CiotDeclaracaoOutraEstacao, NomeiaOCiotDaOutraENadaDeclara)
     bool ok = false;
     QString numero; // the CIOT the other workstation stored and cancelled
     const bool encerrada = GetParam().encerrada;
-    const QString estado = encerrada ? u"encerrado"_s : u"cancelado"_s;
+    QString estado = encerrada ? u"encerrado"_s : u"cancelado"_s;
     TCiotDadosViagem dados = DadosOperacao();
     switch (caminho) {
     case TCaminho::GuardadaGravadaECancelada: {
@@ -375,17 +392,49 @@ TEST_P(CiotDeclaracaoOutraEstacao, NomeiaOCiotDaOutraENadaDeclara)
               u"para o contratante 33444555000166, no lugar do CIOT nº %1, %3?"_s.arg(
                   numero, encerrada ? u"encerrou"_s : u"cancelou"_s, estado));
 
-    // The clerk asks for it: the second generation names the ended one and declares a new one.
+    // The clerk asks for it (Sim carries the contractor's rows as the question read them).
     TCiotDadosViagem nova = dados;
     nova.NoLugarDoCiot = servico.NovaNoLugar().Numero;
+    nova.LinhasNaPergunta = servico.NovaNoLugar().Linhas;
+    qsizetype declaracoes = 2;
+    if (const QString naPergunta = QString::fromLatin1(GetParam().naPergunta); !naPergunta.isEmpty()) {
+        // Meanwhile the other workstation generated another CIOT for the contractor and ended it:
+        // Sim names that one, declares nothing and asks again.
+        PassaContadorDaPonte(PastaBaseTeste(), m_pasta + u"/base"_s);
+        const QString naOutra = Passo(naPergunta);
+        PassaContadorDaPonte(m_pasta + u"/base"_s, PastaBaseTeste());
+        const QString outro = NumeroNoPar(1);
+        EXPECT_TRUE(naOutra.startsWith(outro + u'\n')) << naOutra.toStdString();
+        const bool outroEncerrado = naPergunta == u"GerarEEncerrar"_s;
+        TCiotResultado sobre;
+        EXPECT_FALSE(gera(nova, sobre));
+        EXPECT_EQ(sobre.Mensagem,
+                  u"Outra estação gravou o CIOT nº %1 do contratante 33444555000166 neste documento e o %2 enquanto a "
+                  u"pergunta estava aberta: ele consta %3. "_s.arg(outro,
+                                                                   outroEncerrado ? u"encerrou"_s : u"cancelou"_s,
+                                                                   outroEncerrado ? u"encerrado"_s : u"cancelado"_s)
+                      + NovaNoLugar(outro, outroEncerrado));
+        EXPECT_EQ(Declaracoes(), 2);
+        EXPECT_EQ(servico.NovaNoLugar().Numero, outro);
+        EXPECT_TRUE(servico.NovaNoLugar().Pergunta.contains(u"no lugar do CIOT nº %1"_s.arg(outro)))
+            << servico.NovaNoLugar().Pergunta.toStdString();
+        // Sim again, about the rows as they stand now.
+        nova.NoLugarDoCiot = servico.NovaNoLugar().Numero;
+        nova.LinhasNaPergunta = servico.NovaNoLugar().Linhas;
+        numero = outro;
+        if (outroEncerrado != encerrada)
+            estado = outroEncerrado ? u"encerrado"_s : u"cancelado"_s;
+        declaracoes = 3;
+    }
+    // The generation names the ended one and declares a new one.
     TCiotResultado segunda;
     EXPECT_TRUE(gera(nova, segunda)) << segunda.Mensagem.toStdString();
-    EXPECT_EQ(segunda.Numero, NumeroNoPar(1));
+    EXPECT_EQ(segunda.Numero, NumeroNoPar(int(declaracoes - 1)));
     EXPECT_TRUE(segunda.Mensagem.startsWith(
         u"Uma nova operação foi declarada para o contratante 33444555000166 no lugar do CIOT nº %1, %2."_s.arg(
             numero, estado)))
         << segunda.Mensagem.toStdString();
-    EXPECT_EQ(Declaracoes(), 2);
+    EXPECT_EQ(Declaracoes(), declaracoes);
     EXPECT_EQ(Valor(u"SELECT count(*) FROM ciot WHERE status = 'Gerado'"_s), u"1"_s);
 }
 
@@ -412,7 +461,14 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasoOutraEstacao{TCaminho::TentativaDaTelaGravadaEEncerrada, TRotaOperacao::Agencia,
                                         "agencia_tentativa_da_tela_gravada_e_cancelada"},
                       TCasoOutraEstacao{TCaminho::TentativaDaTelaGravadaEEncerrada, TRotaOperacao::Agencia,
-                                        "agencia_tentativa_da_tela_gravada_e_encerrada", true}),
+                                        "agencia_tentativa_da_tela_gravada_e_encerrada", true},
+                      // Another CIOT generated and ended while the question is open.
+                      TCasoOutraEstacao{TCaminho::TentativaDaTelaGravadaEEncerrada, TRotaOperacao::EFrete,
+                                        "efrete_outro_gerado_e_cancelado_na_pergunta", false, "GerarECancelar"},
+                      TCasoOutraEstacao{TCaminho::TentativaDaTelaGravadaEEncerrada, TRotaOperacao::Pamcard,
+                                        "pamcard_outro_gerado_e_encerrado_na_pergunta", false, "GerarEEncerrar"},
+                      TCasoOutraEstacao{TCaminho::TentativaDaTelaGravadaEEncerrada, TRotaOperacao::Agencia,
+                                        "agencia_outro_gerado_e_cancelado_na_pergunta", true, "GerarECancelar"}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 class CiotOutraEstacaoDepois : public BancoCiotOutraEstacao

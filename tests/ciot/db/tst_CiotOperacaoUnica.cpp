@@ -594,32 +594,113 @@ TEST_F(CiotOperacaoUnica, SessaoEncerradaAntesDaDeclaracao)
     ConfereUmaPorContratante(TRotaOperacao::Agencia, 1);
 }
 
-// Between the check under the lock and the declaration (while the login leaves), a workstation that
-// does not take the manifest's lock records an attempt of the contractor whose declaration may have
-// left: read again right before the declaration, it is named and nothing is declared. Before, the
-// clerk read only the database's refusal of a second live row.
-TEST_F(CiotOperacaoUnica, TentativaDeOutraEstacaoAntesDaDeclaracao)
+// What a workstation that does not take the manifest's lock does between the check under the lock
+// and the declaration (while the login leaves): it records an attempt of the contractor whose
+// declaration may have left; it stores and cancels another CIOT of the contractor while the
+// generation asked for one in place of an ended one; it stores and cancels a CIOT on the row the
+// generation screen stands on, while the generation sends another attempt again.
+enum class TAntesDaDeclaracao { Tentativa, OutroCiotEncerrado, TelaGravadaECancelada };
+
+struct TCasoAntesDaDeclaracao
+{
+    const char *nome;
+    TAntesDaDeclaracao oQue;
+};
+
+class CiotAntesDaDeclaracao : public CiotOperacaoUnica, public ::testing::WithParamInterface<TCasoAntesDaDeclaracao>
+{ };
+
+// Read again right before the declaration, what it did is named and nothing is declared. Before,
+// the clerk read only the database's refusal of a second live row, or the declaration went.
+TEST_P(CiotAntesDaDeclaracao, LidoDeNovoENadaDeclarado)
 {
     ConfiguraRotaOperacao(TRotaOperacao::EFrete);
-    bool gravada = false;
-    const TCondicaoDoEnvio antes([&](const QString &) {
-        if (std::exchange(gravada, true))
-            return;
-        Executa(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status, id_operacao,"
-                u" cnpjcpf_contratante) VALUES ('MDFe', %1, 'IPEF', 'EFRETE', 'Erro', 'MDFe-%1-outra',"
-                u" '33444555000166')"_s.arg(m_mdfe.codmdfe));
-    });
+    const TAntesDaDeclaracao oQue = GetParam().oQue;
+    const QString insere =
+        u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status, numero_ciot,"
+        u" id_operacao, cnpjcpf_contratante) VALUES ('MDFe', %1, 'IPEF', 'EFRETE', '%2', %3, %4,"
+        u" '33444555000166') RETURNING codciot"_s;
+    const auto linha = [&](const QString &status, const QString &numero, const QString &id) {
+        return Valor(insere.arg(m_mdfe.codmdfe)
+                         .arg(status, numero.isEmpty() ? u"NULL"_s : u"'%1'"_s.arg(numero),
+                              id.isEmpty() ? u"NULL"_s : u"'%1'"_s.arg(id)))
+            .toInt();
+    };
     TCiotDadosViagem dados = DadosOperacao();
-    QString mensagem;
-    EXPECT_FALSE(Confirma(dados, &mensagem));
-    ASSERT_TRUE(gravada);
-    EXPECT_EQ(mensagem, u"Outra estação registrou enquanto isso uma tentativa de CIOT para o contratante "
-                        u"33444555000166 neste documento (operação MDFe-%1-outra), que pode ter sido declarada; nenhuma "
-                        u"nova operação foi declarada. A próxima geração pergunta ao provedor por essa operação antes de "
-                        u"declarar de novo."_s.arg(m_mdfe.codmdfe));
+    if (oQue == TAntesDaDeclaracao::OutroCiotEncerrado) {
+        // The clerk asked for a new CIOT in place of the cancelled one.
+        linha(u"Cancelado"_s, u"432143214321"_s, u"MDFe-%1-1"_s.arg(m_mdfe.codmdfe));
+        dados.NoLugarDoCiot = u"432143214321"_s;
+        dados.LinhasNaPergunta = TqxCiotBase::RetratoDoContratante(u"MDFe"_s, m_mdfe.codmdfe, u"33444555000166"_s);
+    }
+    int tela = 0;
+    if (oQue == TAntesDaDeclaracao::TelaGravadaECancelada) {
+        // The screen's attempt was refused before it left; another attempt of the contractor may
+        // have been declared, and is sent again (the provider holds nothing of it).
+        tela = linha(u"Erro"_s, {}, {});
+        Executa(u"UPDATE ciot SET ambiente_usado = '2' WHERE codciot = %1"_s.arg(tela));
+        linha(u"Erro"_s, {}, u"MDFe-%1-outra"_s.arg(m_mdfe.codmdfe));
+        m_efrete.Resultado("ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente",
+                           TEFreteFalso::Recusa("Operacao nao encontrada", "3"));
+        dados.CodCiotReenvio = tela;
+    }
+    bool feito = false;
+    const TCondicaoDoEnvio antes([&](const QString &) {
+        if (std::exchange(feito, true))
+            return;
+        switch (oQue) {
+        case TAntesDaDeclaracao::Tentativa: linha(u"Erro"_s, {}, u"MDFe-%1-outra"_s.arg(m_mdfe.codmdfe)); break;
+        case TAntesDaDeclaracao::OutroCiotEncerrado:
+            linha(u"Cancelado"_s, u"765476547654"_s, u"MDFe-%1-9"_s.arg(m_mdfe.codmdfe));
+            break;
+        case TAntesDaDeclaracao::TelaGravadaECancelada:
+            Executa(
+                u"UPDATE ciot SET status = 'Cancelado', numero_ciot = '432143214321' WHERE codciot = %1"_s.arg(tela));
+            break;
+        }
+    });
+    TqxCiot ciot(0);
+    TCiotResultado r;
+    EXPECT_FALSE(ciot.Gerar(dados, r));
+    ASSERT_TRUE(feito);
+    const QString nada = u"Nenhuma nova operação foi declarada; para declarar uma para o contratante 33444555000166 no "
+                         u"lugar do CIOT nº %1, cancelado, gere o CIOT de novo."_s;
+    switch (oQue) {
+    case TAntesDaDeclaracao::Tentativa:
+        EXPECT_EQ(r.Mensagem,
+                  u"Outra estação registrou enquanto isso uma tentativa de CIOT para o contratante "
+                  u"33444555000166 neste documento (operação MDFe-%1-outra), que pode ter sido declarada; "
+                  u"nenhuma nova operação foi declarada. A próxima geração pergunta ao provedor por essa "
+                  u"operação antes de declarar de novo."_s.arg(m_mdfe.codmdfe));
+        EXPECT_EQ(Linhas(), u"33444555000166|MDFe-%1-outra||Erro"_s.arg(m_mdfe.codmdfe));
+        break;
+    case TAntesDaDeclaracao::OutroCiotEncerrado:
+        EXPECT_EQ(r.Mensagem,
+                  u"Outra estação gravou o CIOT nº 765476547654 do contratante 33444555000166 neste "
+                  u"documento e o cancelou enquanto a pergunta estava aberta: ele consta cancelado. "_s
+                      + nada.arg(u"765476547654"_s));
+        EXPECT_EQ(ciot.NovaNoLugar().Numero, u"765476547654"_s);
+        break;
+    case TAntesDaDeclaracao::TelaGravadaECancelada:
+        EXPECT_TRUE(
+            r.Mensagem.contains(u"Outra estação já gravou neste registro, enquanto isso, o CIOT nº 432143214321 "
+                                u"que o provedor emitiu para esta operação, e o cancelou: ele consta "
+                                u"cancelado. "_s
+                                + nada.arg(u"432143214321"_s)))
+            << r.Mensagem.toStdString();
+        EXPECT_EQ(ciot.NovaNoLugar().Numero, u"432143214321"_s);
+        break;
+    }
     EXPECT_EQ(Declaracoes(TRotaOperacao::EFrete).size(), 0);
-    EXPECT_EQ(Linhas(), u"33444555000166|MDFe-%1-outra||Erro"_s.arg(m_mdfe.codmdfe));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CiotAntesDaDeclaracao,
+    ::testing::Values(TCasoAntesDaDeclaracao{"tentativa_registrada", TAntesDaDeclaracao::Tentativa},
+                      TCasoAntesDaDeclaracao{"outro_ciot_encerrado_na_pergunta",
+                                             TAntesDaDeclaracao::OutroCiotEncerrado},
+                      TCasoAntesDaDeclaracao{"tela_gravada_e_cancelada", TAntesDaDeclaracao::TelaGravadaECancelada}),
+    [](const auto &info) { return std::string(info.param.nome); });
 
 // On eFrete the server ends the generation's session after the declaration was answered and its
 // number stored, right before the code request. The clerk reads the CIOT number the provider issued

@@ -9,11 +9,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 enum class TRotaEstado { Agencia, EFrete, Pamcard };
-enum class TPedidoEstado { Cancelar, Encerrar };
+enum class TPedidoEstado { Cancelar, Encerrar, Retificar };
 // What the peer holds before the refused request: the other request went through there (its
 // answer lost), or it answers the state query with placeholder dates or protocols.
 // Vigente: the agency names the CIOT in force, beside real dates of a cancellation and a closure.
-enum class TAntesEstado { Cancelado, Encerrado, DataFalsa, Vigente };
+// ConsultaRecusada: the peer refuses the request and then the state query too.
+enum class TAntesEstado { Cancelado, Encerrado, DataFalsa, Vigente, ConsultaRecusada };
 
 struct TCasoEstado
 {
@@ -24,7 +25,7 @@ struct TCasoEstado
     bool feito;           // the outcome reported to the user
     const char *linha;    // the row's status afterwards
     const char *noPar;    // the operation's state at the peer
-    const char *mensagem; // a part of the message shown
+    const char *mensagem; // a part of the message shown, <n> standing for the CIOT's number
 };
 
 // The routes prepared, with what each peer holds and how to make it lose or refuse.
@@ -66,8 +67,12 @@ protected:
     {
         TqxCiot ciot(0);
         const TCiotDadosViagem d = DadosEstado();
-        return pedido == TPedidoEstado::Cancelar ? ciot.Cancelar(d.TpDocumento, d.CodDocumento, numero, motivo, r)
-                                                 : ciot.Encerrar(d.TpDocumento, d.CodDocumento, numero, r);
+        switch (pedido) {
+        case TPedidoEstado::Cancelar: return ciot.Cancelar(d.TpDocumento, d.CodDocumento, numero, motivo, r);
+        case TPedidoEstado::Encerrar: return ciot.Encerrar(d.TpDocumento, d.CodDocumento, numero, r);
+        case TPedidoEstado::Retificar: break;
+        }
+        return ciot.Retificar(d, numero, r);
     }
 
     TCiotDadosViagem DadosEstado() const
@@ -114,6 +119,7 @@ protected:
             const QByteArray recusa = R"({"Codigo":245,"Mensagem":"CIOT pendente de encerramento entre as partes"})";
             m_agencia.Responder("CancelamentoOperacaoTransporte", TAgenciaFalsa::Json(recusa));
             m_agencia.Responder("EncerramentoOperacaoTransporte", TAgenciaFalsa::Json(recusa));
+            m_agencia.Responder("RetificacaoOperacaoTransporte", TAgenciaFalsa::Json(recusa));
             const QByteArray datas = vigente ? R"("Situacao":"Vigente","DataCancelamento":"2024-03-02T10:00:00",)"
                                                R"("DataEncerramento":"2024-03-02T10:00:00"})"
                                              : R"("DataCancelamento":"0001-01-01T00:00:00",)"
@@ -131,6 +137,24 @@ protected:
                                                          {u"viagem.antt.ciot.encerramento.data"_s, u"01/01/0001"_s},
                                                          {u"viagem.antt.ciot.cancelamento.protocolo"_s, u"CAN-9"_s},
                                                          {u"viagem.antt.ciot.cancelamento.data"_s, u"01/01/0001"_s}}));
+        }
+    }
+
+    // The next cancellation or closure is refused, and so is the state query after it.
+    void RecusarComConsultaRecusada(TRotaEstado rota)
+    {
+        if (rota == TRotaEstado::Agencia) {
+            const QByteArray recusa = R"({"Codigo":245,"Mensagem":"CIOT pendente de encerramento entre as partes"})";
+            m_agencia.Responder("CancelamentoOperacaoTransporte", TAgenciaFalsa::Json(recusa));
+            m_agencia.Responder("EncerramentoOperacaoTransporte", TAgenciaFalsa::Json(recusa));
+            m_agencia.Responder(
+                "ConsultarCIOTGerado",
+                TAgenciaFalsa::Json(R"({"Codigo":300,"Mensagem":"Consulta temporariamente suspensa"})"));
+        } else if (rota == TRotaEstado::EFrete) {
+            m_efrete.Resultado("CancelarOperacaoTransporte", TEFreteFalso::Recusa("Operacao em analise", "50"));
+            m_efrete.Resultado("EncerrarOperacaoTransporte", TEFreteFalso::Recusa("Operacao em analise", "50"));
+            m_efrete.Resultado("ObterCodigoIdentificacaoOperacaoTransportePorIdOperacaoCliente",
+                               TEFreteFalso::Recusa("Consulta temporariamente suspensa", "99"));
         }
     }
 };
@@ -151,6 +175,8 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
     const auto pede = [&](TPedidoEstado pedido, TCiotResultado &r) { return Pede(pedido, numero, r); };
     if (c.antes == TAntesEstado::DataFalsa || c.antes == TAntesEstado::Vigente) {
         RecusarComDataFalsa(c.rota, numero, c.antes == TAntesEstado::Vigente);
+    } else if (c.antes == TAntesEstado::ConsultaRecusada) {
+        RecusarComConsultaRecusada(c.rota);
     } else {
         const TPedidoEstado feito =
             c.antes == TAntesEstado::Cancelado ? TPedidoEstado::Cancelar : TPedidoEstado::Encerrar;
@@ -166,7 +192,7 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
     TCiotResultado r;
     EXPECT_EQ(pede(c.pedido, r), c.feito) << r.Mensagem.toStdString();
     EXPECT_EQ(r.Sucesso, c.feito);
-    if (c.rota == TRotaEstado::Agencia && c.antes != TAntesEstado::DataFalsa && c.antes != TAntesEstado::Vigente) {
+    if (c.rota == TRotaEstado::Agencia && (c.antes == TAntesEstado::Cancelado || c.antes == TAntesEstado::Encerrado)) {
         const QString coluna =
             c.antes == TAntesEstado::Cancelado ? u"data_cancelamento"_s : u"data_encerramento"_s;
         const QDateTime data = QDateTime::fromString(
@@ -175,7 +201,10 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
         ASSERT_TRUE(data.isValid());
         EXPECT_LT(qAbs(data.secsTo(QDateTime::currentDateTime())), 2 * 3600) << data.toString().toStdString();
     }
-    EXPECT_TRUE(r.Mensagem.contains(QString::fromUtf8(c.mensagem))) << r.Mensagem.toStdString();
+    EXPECT_TRUE(r.Mensagem.contains(QString::fromUtf8(c.mensagem).replace(u"<n>"_s, numero)))
+        << r.Mensagem.toStdString();
+    // Only what is known: a failed state query is never told as one that found nothing.
+    EXPECT_FALSE(r.Mensagem.contains(u"não informou o CIOT"_s)) << r.Mensagem.toStdString();
     EXPECT_EQ(Valor(u"SELECT status FROM ciot WHERE codciot = %1"_s.arg(codciot)), QString::fromUtf8(c.linha));
     EXPECT_EQ(Valor(u"SELECT numero_ciot FROM ciot WHERE codciot = %1"_s.arg(codciot)), numero);
     EXPECT_EQ(NoPar(c.rota), numero + u':' + QString::fromUtf8(c.noPar));
@@ -190,7 +219,7 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
                 true, \
                 "Cancelado", \
                 "Cancelado", \
-                "ja consta cancelado"}, \
+                "O CIOT nº <n> ja consta cancelado"}, \
         TCasoEstado{nome "_cancelar_ja_encerrado", \
                     r, \
                     TAntesEstado::Encerrado, \
@@ -198,7 +227,7 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
                     false, \
                     "Encerrado", \
                     "Encerrado", \
-                    "ja consta encerrado"}, \
+                    "O CIOT nº <n> ja consta encerrado"}, \
         TCasoEstado{nome "_encerrar_ja_cancelado", \
                     r, \
                     TAntesEstado::Cancelado, \
@@ -206,11 +235,11 @@ TEST_P(CiotRotasEstado, RecusaResolvidaPeloEstadoNoPar)
                     false, \
                     "Cancelado", \
                     "Cancelado", \
-                    "ja consta cancelado"}, \
+                    "O CIOT nº <n> ja consta cancelado"}, \
         TCasoEstado \
     { \
         nome "_encerrar_ja_encerrado", r, TAntesEstado::Encerrado, TPedidoEstado::Encerrar, true, "Encerrado", \
-            "Encerrado", "ja consta encerrado" \
+            "Encerrado", "O CIOT nº <n> ja consta encerrado" \
     }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -228,6 +257,19 @@ INSTANTIATE_TEST_SUITE_P(
                                   TPedidoEstado::Encerrar, false, "Gerado", "Gerado", "245"},
                       TCasoEstado{"agencia_cancelar_vigente", TRotaEstado::Agencia, TAntesEstado::Vigente,
                                   TPedidoEstado::Cancelar, false, "Gerado", "Gerado", "245"},
+                      // Found in force, a refused retification may still have been applied earlier.
+                      TCasoEstado{"agencia_retificar_vigente", TRotaEstado::Agencia, TAntesEstado::Vigente,
+                                  TPedidoEstado::Retificar, false, "Gerado", "Gerado",
+                                  "Consultado em seguida, a ANTT tem o CIOT nº <n> em vigor, o que não diz se a "
+                                  "retificação foi aplicada: ela pode ter sido."},
+                      // The state query refused: its own reason, never that nothing was found.
+                      TCasoEstado{"agencia_cancelar_consulta_recusada", TRotaEstado::Agencia,
+                                  TAntesEstado::ConsultaRecusada, TPedidoEstado::Cancelar, false, "Gerado", "Gerado",
+                                  "A consulta do CIOT nº <n> feita em seguida à ANTT falhou ("},
+                      TCasoEstado{"efrete_encerrar_consulta_recusada", TRotaEstado::EFrete,
+                                  TAntesEstado::ConsultaRecusada, TPedidoEstado::Encerrar, false, "Gerado", "Gerado",
+                                  "Operacao em analise\r\nA consulta do CIOT nº <n> feita em seguida ao provedor "
+                                  "falhou (Consulta temporariamente suspensa)."},
                       TCasoEstado{"pamcard_encerrar_data_falsa", TRotaEstado::Pamcard, TAntesEstado::DataFalsa,
                                   TPedidoEstado::Encerrar, false, "Gerado", "Gerado", "Viagem com pendencias"}),
     [](const auto &info) { return std::string(info.param.nome); });
@@ -236,16 +278,18 @@ struct TCasoJaNoEstado
 {
     TRotaEstado rota;
     TPedidoEstado feito;  // accepted and stored first
-    TPedidoEstado pedido; // then refused by the peer, which holds the CIOT as `feito` left it
+    TPedidoEstado pedido; // then asked again of the row as `feito` left it
     bool sucesso;         // the outcome reported
 };
 
-// A row already in the state the peer reports keeps what its own operation wrote (status, dates,
-// reason, request and answer): the refused request adds only its message and moment.
+// A row already cancelled or closed is sent no cancellation or closure: nothing reaches the peer,
+// the row keeps all it holds (its message and moment too), and the clerk reads the CIOT's number
+// and state; a cancellation of a cancelled one is done already. Before, the request was sent again
+// and a peer that took a cancellation after a closure undid it.
 class CiotRotasJaNoEstado : public BancoCiotEstado, public ::testing::WithParamInterface<TCasoJaNoEstado>
 { };
 
-TEST_P(CiotRotasJaNoEstado, RecusaNaoReescreveOQueJaConsta)
+TEST_P(CiotRotasJaNoEstado, NadaEnviadoAoQueJaConsta)
 {
     const TCasoJaNoEstado &c = GetParam();
     ConfiguraRotaEstado(c.rota);
@@ -264,22 +308,30 @@ TEST_P(CiotRotasJaNoEstado, RecusaNaoReescreveOQueJaConsta)
                   u"CIOT %1 %2."_s.arg(numero, c.feito == TPedidoEstado::Cancelar ? u"cancelado"_s : u"encerrado"_s));
     }
     const QString colunas = u"status, data_cancelamento, data_encerramento, justificativa, request_payload,"
-                            u" response_payload"_s;
+                            u" response_payload, mensagem_retorno, dataalteracao"_s;
     const QString guardado = Valor(u"SELECT concat_ws('|', %1) FROM ciot WHERE codciot = %2"_s.arg(colunas).arg(codciot));
-    const QString umaHoraDepois =
-        Valor(u"SELECT dataalteracao + interval '1 hour' FROM ciot WHERE codciot = %1"_s.arg(codciot));
+    const auto pedidos = [&] {
+        return c.rota == TRotaEstado::Agencia ? m_agencia.Requisicoes().size()
+            : c.rota == TRotaEstado::EFrete   ? m_efrete.Requisicoes().size()
+                                              : m_pamcard.Requisicoes().size();
+    };
+    const qsizetype antes = pedidos();
 
     DefineRelogio([&] { return horas(2); });
     TCiotResultado r;
     EXPECT_EQ(Pede(c.pedido, numero, r, u"Outro motivo"_s), c.sucesso) << r.Mensagem.toStdString();
-    const QString ja = c.feito == TPedidoEstado::Cancelar ? u"ja consta cancelado"_s : u"ja consta encerrado"_s;
-    EXPECT_TRUE(r.Mensagem.contains(ja)) << r.Mensagem.toStdString();
+    EXPECT_EQ(r.Sucesso, c.sucesso);
+    const QString estado = c.feito == TPedidoEstado::Cancelar ? u"cancelado"_s : u"encerrado"_s;
+    const QString situacao = c.feito == c.pedido
+        ? u"já está %1 neste registro"_s.arg(estado)
+        : u"está %1 neste registro, e um CIOT %1 não é %2"_s.arg(
+            estado, c.pedido == TPedidoEstado::Cancelar ? u"cancelado"_s : u"encerrado"_s);
+    EXPECT_EQ(r.Mensagem,
+              u"O CIOT nº %1 %2: nada foi enviado %3 e o registro não foi alterado."_s.arg(
+                  numero, situacao, c.rota == TRotaEstado::Agencia ? u"à ANTT"_s : u"ao provedor"_s));
+    EXPECT_EQ(pedidos(), antes);
     EXPECT_EQ(Valor(u"SELECT concat_ws('|', %1) FROM ciot WHERE codciot = %2"_s.arg(colunas).arg(codciot)), guardado);
-    if (c.feito == TPedidoEstado::Cancelar) {
-        EXPECT_EQ(Valor(u"SELECT justificativa FROM ciot WHERE codciot = %1"_s.arg(codciot)), u"Frete desfeito"_s);
-    }
-    EXPECT_EQ(Valor(u"SELECT mensagem_retorno FROM ciot WHERE codciot = %1"_s.arg(codciot)), r.Mensagem);
-    EXPECT_EQ(Valor(u"SELECT dataalteracao FROM ciot WHERE codciot = %1"_s.arg(codciot)), umaHoraDepois);
+    EXPECT_EQ(NoPar(c.rota), numero + u':' + (c.feito == TPedidoEstado::Cancelar ? u"Cancelado"_s : u"Encerrado"_s));
 }
 
 std::string NomeJaNoEstado(const ::testing::TestParamInfo<TCasoJaNoEstado> &info)

@@ -641,6 +641,65 @@ TEST_F(ConfirmaGeracaoCiot, TentativaDaTelaCanceladaPorOutraEstacaoPerguntaACada
               u"Cancelado 432143214321, Gerado 567856785678"_s);
 }
 
+// While the question for a new CIOT in place of the cancelled one is open, another workstation
+// generates one for the contractor and cancels it: Sim names that one and its state, declares
+// nothing and asks again about it; Sim then generates the new one in its place. A cancelled CIOT the
+// contractor had before the question stops nothing. Before, Sim declared a third operation and the
+// clerk read only "no lugar do CIOT nº 432143214321".
+TEST_F(ConfirmaGeracaoCiot, OutroCiotEncerradoComAPerguntaAbertaEPerguntadoDeNovo)
+{
+    const QString contratante = Abre().edtCpfCnpjContratante->text();
+    ASSERT_FALSE(contratante.isEmpty());
+    const QString insere = u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status, "
+                           u"numero_ciot, id_operacao, cnpjcpf_contratante) VALUES ('MDFe', %1, 'IPEF', 'EFRETE', "
+                           u"'%2', %3, 'MDFe-%1-%4', '%5') RETURNING codciot"_s;
+    const auto linha = [&](const QString &status, const QString &numero, int n) {
+        return Valor(insere.arg(m_k.codmdfe)
+                         .arg(status, numero.isEmpty() ? u"NULL"_s : u"'%1'"_s.arg(numero))
+                         .arg(n)
+                         .arg(contratante))
+            .toInt();
+    };
+    linha(u"Cancelado"_s, u"111122223333"_s, 3);
+    const int tentativa = linha(u"Erro"_s, {}, 7);
+    TFConfirmaGeracaoCiot &t = Abre(0, tentativa);
+    ComDistancias(t);
+    Executa(u"UPDATE ciot SET status = 'Cancelado', numero_ciot = '432143214321' WHERE codciot = %1"_s.arg(tentativa));
+    TProvedorRoteiroCiot::s_resposta.Sucesso = true;
+    TProvedorRoteiroCiot::s_resposta.Numero = u"567856785678"_s;
+    const auto pergunta = [&](const QString &numero) {
+        return u"Outra estação gravou o CIOT nº %2 do contratante %1 e o cancelou. Gerar um novo CIOT para o "
+               u"contratante %1, no lugar do CIOT nº %2, cancelado?"_s.arg(contratante, numero);
+    };
+    // The other workstation, on its own connection, while the first question is open.
+    int perguntas = 0;
+    m_respondedor.AoPerguntar([&](const PerguntaAlerta &p) {
+        if (p.tipo != TTipoAlerta::TANaoSim)
+            return true;
+        if (++perguntas == 1)
+            linha(u"Cancelado"_s, u"765476547654"_s, 9);
+        return perguntas <= 2;
+    });
+    const qsizetype antes = m_respondedor.Textos().size();
+    t.btnConfirmar->click();
+    m_respondedor.AoPerguntar({});
+    const QStringList textos = m_respondedor.Textos().mid(antes);
+    ASSERT_EQ(textos.size(), 5) << textos.join(u"\n").toStdString();
+    EXPECT_EQ(textos[1], pergunta(u"432143214321"_s));
+    EXPECT_EQ(textos[2],
+              u"Falha na geração do CIOT:\r\nOutra estação gravou o CIOT nº 765476547654 do contratante %1 neste "
+              u"documento e o cancelou enquanto a pergunta estava aberta: ele consta cancelado. Nenhuma nova operação "
+              u"foi declarada; para declarar uma para o contratante %1 no lugar do CIOT nº 765476547654, cancelado, "
+              u"gere o CIOT de novo."_s.arg(contratante));
+    EXPECT_EQ(textos[3], pergunta(u"765476547654"_s));
+    ASSERT_EQ(TProvedorRoteiroCiot::s_gerados.size(), 1);
+    EXPECT_EQ(TProvedorRoteiroCiot::s_gerados[0].NoLugarDoCiot, u"765476547654"_s);
+    EXPECT_TRUE(textos[4].startsWith(u"CIOT gerado: 567856785678\r\nUma nova operação foi declarada para o "
+                                     u"contratante %1 no lugar do CIOT nº 765476547654, cancelado."_s.arg(contratante)))
+        << textos[4].toStdString();
+    EXPECT_FALSE(t.isVisible());
+}
+
 // A confirmation opened before another workstation generated for the same contractor: its
 // "Confirmar" tells of that CIOT and declares nothing.
 TEST_F(ConfirmaGeracaoCiot, ContratanteComCiotNaoGeraOutro)
