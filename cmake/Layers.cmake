@@ -91,6 +91,27 @@ function(add_layer name)
   set_property(GLOBAL APPEND PROPERTY PANDRIVEL_LAYER_TARGETS ${name})
 endfunction()
 
+# The shards of a test program and the cost of each, from its measured cost
+# (PANDRIVEL_CUSTO_<program>, seconds of processor time for the whole program): ctest starts the
+# dearest tests first, so the long ones do not end the run alone on one core while the other
+# idles. Without a measured cost, PANDRIVEL_TEST_SHARDS shards of PANDRIVEL_TEST_SHARD_COST each.
+function(pandrivel_fatias programa saida_fatias saida_custo)
+  set(fatias ${PANDRIVEL_TEST_SHARDS})
+  set(custo ${PANDRIVEL_TEST_SHARD_COST})
+  if(DEFINED PANDRIVEL_CUSTO_${programa})
+    set(total ${PANDRIVEL_CUSTO_${programa}})
+    math(EXPR fatias "(${total} + ${PANDRIVEL_TEST_SHARD_COST} - 1) / ${PANDRIVEL_TEST_SHARD_COST}")
+    if(fatias LESS 1)
+      set(fatias 1)
+    elseif(fatias GREATER PANDRIVEL_TEST_SHARDS)
+      set(fatias ${PANDRIVEL_TEST_SHARDS})
+    endif()
+    math(EXPR custo "${total} / ${fatias}")
+  endif()
+  set(${saida_fatias} ${fatias} PARENT_SCOPE)
+  set(${saida_custo} ${custo} PARENT_SCOPE)
+endfunction()
+
 # tests/<layer>/<label>/*.cpp becomes the program test_<layer>_<label>, its tests labelled <label>;
 # tests/<layer>/display/*.cpp, the program test_<layer>_display on the test displays, labelled gui.
 function(add_layer_tests layer)
@@ -122,16 +143,23 @@ function(add_layer_tests layer)
       add_test(NAME ${target}_icewm COMMAND ${target})
       set_tests_properties(${target}_icewm PROPERTIES LABELS gui RESOURCE_LOCK display_icewm
         ENVIRONMENT "PANDRIVEL_TEST_LABEL=gui;PANDRIVEL_TEST_GERENCIADOR=icewm;GTEST_BRIEF=1;GTEST_COLOR=no")
+      if(DEFINED PANDRIVEL_CUSTO_${target})
+        set_tests_properties(${target} ${target}_icewm PROPERTIES COST ${PANDRIVEL_CUSTO_${target}})
+      endif()
       continue()
     endif()
     # A few processes per program, not one per case: GoogleTest's own sharding splits the
-    # cases, and each shard is a process of its own (its own throwaway databases).
-    foreach(shard RANGE 1 ${PANDRIVEL_TEST_SHARDS})
+    # cases, and each shard is a process of its own (its own throwaway databases). A program of
+    # known cost (tests/CustoTestes.cmake) gets a shard per PANDRIVEL_TEST_SHARD_COST seconds of
+    # it, at most PANDRIVEL_TEST_SHARDS, so a cheap program starts one process, not one per core.
+    pandrivel_fatias(${target} fatias custo)
+    foreach(shard RANGE 1 ${fatias})
       math(EXPR index "${shard} - 1")
       add_test(NAME ${target}/${shard} COMMAND ${target})
       set_tests_properties(${target}/${shard} PROPERTIES
         LABELS ${label}
-        ENVIRONMENT "PANDRIVEL_TEST_LABEL=${label};GTEST_TOTAL_SHARDS=${PANDRIVEL_TEST_SHARDS};GTEST_SHARD_INDEX=${index};GTEST_BRIEF=1;GTEST_COLOR=no")
+        ENVIRONMENT "PANDRIVEL_TEST_LABEL=${label};GTEST_TOTAL_SHARDS=${fatias};GTEST_SHARD_INDEX=${index};GTEST_BRIEF=1;GTEST_COLOR=no"
+        COST ${custo})
     endforeach()
   endforeach()
 endfunction()

@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <map>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -84,12 +85,51 @@ QList<ScriptEsquema> ScriptsEsquema()
     return scripts;
 }
 
+// The connection to the server's maintenance database that makes and drops the test databases:
+// one per server, kept open in the main thread (a new session costs the server a process and
+// its start-up every time); another thread gets one of its own, closed after use.
+class SessaoAdmin
+{
+public:
+    explicit SessaoAdmin(const ServidorTeste &s)
+        : m_propria(QThread::currentThread() != QCoreApplication::instance()->thread())
+    {
+        m_nome = u"admin_%1_%2_%3"_s.arg(s.Driver(), s.host).arg(s.porta);
+        if (m_propria)
+            m_nome += u"_"_s + QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+        m_db = Conecta(s, s.dialeto == Dialeto::PostgreSQL ? u"postgres"_s : QString(), m_nome);
+        // A session the server dropped (restarted, or ended by a test) is opened again.
+        if (!m_propria && !QSqlQuery(m_db).exec(u"SELECT 1"_s)) {
+            m_db.close();
+            m_db = Conecta(s, s.dialeto == Dialeto::PostgreSQL ? u"postgres"_s : QString(), m_nome);
+        }
+    }
+    ~SessaoAdmin()
+    {
+        if (!m_propria)
+            return;
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_nome);
+    }
+    SessaoAdmin(const SessaoAdmin &) = delete;
+    SessaoAdmin &operator=(const SessaoAdmin &) = delete;
+    QSqlDatabase &Db() { return m_db; }
+
+private:
+    bool m_propria;
+    QString m_nome;
+    QSqlDatabase m_db;
+};
+
 void CriaDoModelo(QSqlDatabase admin, const QString &nome, const QString &modelo)
 {
-    // The template refuses copies while a connection that just closed is still leaving.
+    // Copied as files: a copy block by block through the write-ahead log costs the server twice
+    // the time for a database this small. The template refuses copies while a connection that
+    // just closed is still leaving.
     for (int tentativa = 0;; ++tentativa) {
         QSqlQuery q(admin);
-        if (q.exec(u"CREATE DATABASE %1 TEMPLATE %2"_s.arg(nome, modelo)))
+        if (q.exec(u"CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY"_s.arg(nome, modelo)))
             return;
         if (tentativa == 100 || !q.lastError().text().contains(u"being accessed"_s))
             throw Exception(u"CREATE DATABASE %1: %2"_s.arg(nome, q.lastError().text()));
@@ -167,16 +207,13 @@ BancoTeste::BancoTeste(const ServidorTeste &servidor, const QString &modelo)
 {
     m_nome = u"pandrivel_t_%1_%2"_s.arg(QCoreApplication::applicationPid())
                  .arg(QRandomGenerator::global()->generate() % 1000000);
-    const QString admin = u"admin_"_s + m_nome;
     {
-        QSqlDatabase db = Conecta(servidor, servidor.dialeto == Dialeto::PostgreSQL ? u"postgres"_s : QString(), admin);
+        SessaoAdmin admin(servidor);
         if (modelo.isEmpty())
-            ExecutaEm(db, u"CREATE DATABASE "_s + m_nome);
+            ExecutaEm(admin.Db(), u"CREATE DATABASE "_s + m_nome);
         else
-            CriaDoModelo(db, m_nome, modelo);
-        db.close();
+            CriaDoModelo(admin.Db(), m_nome, modelo);
     }
-    QSqlDatabase::removeDatabase(admin);
     m_nomeConexao = u"teste_"_s + m_nome;
 }
 
@@ -186,18 +223,15 @@ BancoTeste::~BancoTeste()
         QSqlDatabase::database(m_nomeConexao, false).close();
         QSqlDatabase::removeDatabase(m_nomeConexao);
     }
-    const QString admin = u"admin_"_s + m_nome;
     try {
-        QSqlDatabase db = Conecta(m_servidor, m_servidor.dialeto == Dialeto::PostgreSQL ? u"postgres"_s : QString(), admin);
+        SessaoAdmin admin(m_servidor);
         if (m_servidor.dialeto == Dialeto::PostgreSQL)
-            ExecutaEm(db, u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(m_nome));
+            ExecutaEm(admin.Db(), u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(m_nome));
         else
-            ExecutaEm(db, u"DROP DATABASE IF EXISTS %1"_s.arg(m_nome));
-        db.close();
+            ExecutaEm(admin.Db(), u"DROP DATABASE IF EXISTS %1"_s.arg(m_nome));
     } catch (const Exception &e) {
         fprintf(stderr, "banco de teste %s não foi apagado: %s\n", qPrintable(m_nome), e.what());
     }
-    QSqlDatabase::removeDatabase(admin);
 }
 
 QSqlDatabase BancoTeste::Conexao()
@@ -218,6 +252,12 @@ void LiberaBancosDeTeste()
 {
     Bancos().clear();
     BancoComEsquema().reset();
+    for (const QString &nome : QSqlDatabase::connectionNames()) {
+        if (!nome.startsWith(u"admin_"_s))
+            continue;
+        QSqlDatabase::database(nome, false).close();
+        QSqlDatabase::removeDatabase(nome);
+    }
 }
 
 void TesteComBanco::TearDownTestSuite()
@@ -252,6 +292,13 @@ BancoTeste &TesteComPostgres::Banco()
 
 QString ModeloComEsquema(const ServidorTeste &servidor)
 {
+    // Found or made once per server in a process: the template stays until the server stops.
+    static std::mutex trava;
+    static std::map<QString, QString> modelos;
+    const QString chave = u"%1:%2"_s.arg(servidor.host).arg(servidor.porta);
+    std::lock_guard travado(trava);
+    if (const auto it = modelos.find(chave); it != modelos.end())
+        return it->second;
     const QList<ScriptEsquema> scripts = ScriptsEsquema();
     // The scripts are recorded as the upgrade records them (src/shell/uAtualizacao.cpp).
     static const QString kTabelaScripts = u"CREATE TABLE atualizacaobancomdfe (numero integer PRIMARY KEY,"
@@ -261,28 +308,33 @@ QString ModeloComEsquema(const ServidorTeste &servidor)
     for (const ScriptEsquema &s : scripts)
         digest.addData(s.texto.toUtf8());
     const QString modelo = u"pandrivel_modelo_"_s + QString::fromLatin1(digest.result().toHex().left(12));
-    const QString admin = u"modelo_"_s + modelo;
     {
-        QSqlDatabase db = Conecta(servidor, u"postgres"_s, admin);
+        SessaoAdmin admin(servidor);
+        QSqlDatabase &db = admin.Db();
         // One process builds it; the others wait here and then find it.
         ExecutaEm(db, u"SELECT pg_advisory_lock(780512)"_s);
-        QSqlQuery existe(db);
-        if (!existe.exec(u"SELECT 1 FROM pg_database WHERE datname = '%1'"_s.arg(modelo)) || !existe.next()) {
-            BancoTeste construcao(servidor);
-            QSqlDatabase alvo = construcao.Conexao();
-            for (const ScriptEsquema &s : scripts)
-                ExecutaScriptSql(alvo, s.texto);
-            ExecutaEm(alvo, kTabelaScripts);
-            for (const ScriptEsquema &s : scripts)
-                ExecutaEm(alvo, u"INSERT INTO atualizacaobancomdfe (numero, nome) VALUES (%1, '%2')"_s
-                                    .arg(s.numero).arg(s.nome));
-            alvo.close();
-            CriaDoModelo(db, modelo, construcao.Nome());
+        // The session stays open: the lock is let go whatever happens.
+        try {
+            QSqlQuery existe(db);
+            if (!existe.exec(u"SELECT 1 FROM pg_database WHERE datname = '%1'"_s.arg(modelo)) || !existe.next()) {
+                BancoTeste construcao(servidor);
+                QSqlDatabase alvo = construcao.Conexao();
+                for (const ScriptEsquema &s : scripts)
+                    ExecutaScriptSql(alvo, s.texto);
+                ExecutaEm(alvo, kTabelaScripts);
+                for (const ScriptEsquema &s : scripts)
+                    ExecutaEm(alvo, u"INSERT INTO atualizacaobancomdfe (numero, nome) VALUES (%1, '%2')"_s
+                                        .arg(s.numero).arg(s.nome));
+                alvo.close();
+                CriaDoModelo(db, modelo, construcao.Nome());
+            }
+        } catch (...) {
+            QSqlQuery(db).exec(u"SELECT pg_advisory_unlock(780512)"_s);
+            throw;
         }
         ExecutaEm(db, u"SELECT pg_advisory_unlock(780512)"_s);
-        db.close();
     }
-    QSqlDatabase::removeDatabase(admin);
+    modelos[chave] = modelo;
     return modelo;
 }
 

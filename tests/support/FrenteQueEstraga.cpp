@@ -2,11 +2,21 @@
 
 #include "PkiTeste.h"
 
-#include "http/HttpCliente.h"
+#include "TlsTeste.h"
 
 #include <QFile>
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -16,10 +26,72 @@ QByteArray LerArquivoDaFrente(const QString &caminho)
     QFile f(caminho);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// One exchange with the provider at 127.0.0.1:porta over TLS: the request as written, the answer
+// read to the end of the connection (the fake peers close after answering). Empty when the
+// connection failed or the answer came incomplete.
+std::optional<TRespostaFalsa> TrocaComOProvedor(SSL_CTX *ctx, int porta, const QByteArray &metodo,
+                                                 const QByteArray &pedido)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0)
+        return std::nullopt;
+    timeval limite{120, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limite, sizeof limite);
+    sockaddr_in endereco{};
+    endereco.sin_family = AF_INET;
+    endereco.sin_port = htons(quint16(porta));
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QByteArray dados;
+    bool ok = ::connect(s, reinterpret_cast<sockaddr *>(&endereco), sizeof endereco) == 0;
+    SSL *ssl = ok ? SSL_new(ctx) : nullptr;
+    if (ssl) {
+        SSL_set_fd(ssl, s);
+        ok = SSL_connect(ssl) == 1 && SSL_write(ssl, pedido.constData(), int(pedido.size())) > 0;
+        char buffer[16384];
+        for (int n = 0; ok && (n = SSL_read(ssl, buffer, sizeof buffer)) > 0;)
+            dados.append(buffer, n);
+        SSL_free(ssl);
+    }
+    ::close(s);
+    ERR_clear_error();
+    const qsizetype fimCabecalho = dados.indexOf("\r\n\r\n");
+    if (!ok || fimCabecalho < 0)
+        return std::nullopt;
+    const QList<QByteArray> linhas = dados.left(fimCabecalho).split('\n');
+    const QByteArray inicio = linhas.value(0).trimmed();
+    const qsizetype espaco = inicio.indexOf(' ');
+    TRespostaFalsa r;
+    r.Status = inicio.mid(espaco + 1, 3).toInt();
+    r.TextoStatus = inicio.mid(espaco + 5).trimmed();
+    r.ContentType.clear();
+    qsizetype tamanho = -1;
+    for (qsizetype i = 1; i < linhas.size(); ++i) {
+        const qsizetype p = linhas[i].indexOf(':');
+        const QByteArray nome = linhas[i].left(p).trimmed().toLower();
+        const QByteArray valor = linhas[i].mid(p + 1).trimmed();
+        if (nome == "content-type")
+            r.ContentType = valor;
+        else if (nome == "content-length")
+            tamanho = valor.toLongLong();
+    }
+    r.Corpo = dados.mid(fimCabecalho + 4);
+    if (metodo == "HEAD")
+        r.Corpo.clear();
+    else if (r.Status == 0 || (tamanho >= 0 && r.Corpo.size() < tamanho))
+        return std::nullopt;
+    if (tamanho >= 0)
+        r.Corpo.truncate(tamanho);
+    return r;
+}
 } // namespace
 
 TFrenteQueEstraga::TFrenteQueEstraga(const QString &destino) : m_destino(destino.section(u'/', 0, 2))
 {
+    const TPkiTeste &pki = TPkiTeste::Instancia();
+    // Its own client context, made once: the provider demands the test client certificate.
+    m_contexto.reset(ContextoClienteTls(pki.ArquivoCA, LerArquivoDaFrente(pki.ArquivoClienteCertPem),
+                                        LerArquivoDaFrente(pki.ArquivoClienteChavePem)));
     m_servidor.SetTratador([this](const TRequisicaoRecebida &r) { return Repassar(r); });
 }
 
@@ -65,30 +137,17 @@ TRespostaFalsa TFrenteQueEstraga::Repassar(const TRequisicaoRecebida &requisicao
     }
     TRespostaFalsa r;
     if (!estrago || !estrago->semRepassar) {
-        const TPkiTeste &pki = TPkiTeste::Instancia();
-        THttpConfig config;
-        config.TimeOutMs = 120000;
-        config.Http11 = true;
-        config.ArquivoCA = pki.ArquivoCA;
-        config.CertificadoClientePem = LerArquivoDaFrente(pki.ArquivoClienteCertPem);
-        config.ChaveClientePem = LerArquivoDaFrente(pki.ArquivoClienteChavePem);
-        QList<QPair<QByteArray, QByteArray>> cabecalhos;
+        QByteArray pedido = requisicao.Metodo + ' ' + requisicao.Caminho + " HTTP/1.1\r\nHost: "
+            + m_destino.section(u'/', 2).toUtf8() + "\r\nContent-Length: " + QByteArray::number(requisicao.Corpo.size());
         for (const QByteArray &nome : {QByteArray("content-type"), QByteArray("soapaction")})
             if (requisicao.Cabecalhos.contains(nome))
-                cabecalhos.append({nome, requisicao.Cabecalhos.value(nome)});
-        try {
-            const THttpResposta dele = HttpRequisicao(requisicao.Metodo,
-                                                      m_destino + QString::fromUtf8(requisicao.Caminho),
-                                                      requisicao.Corpo, cabecalhos, config, false);
-            r.Status = dele.Status;
-            r.TextoStatus = dele.TextoStatus.toUtf8();
-            r.Corpo = dele.Corpo;
-            for (const auto &[nome, valor] : dele.Cabecalhos)
-                if (nome.compare("content-type", Qt::CaseInsensitive) == 0)
-                    r.ContentType = valor.trimmed();
-        } catch (const std::exception &) {
+                pedido += "\r\n" + nome + ": " + requisicao.Cabecalhos.value(nome);
+        pedido += "\r\nConnection: close\r\n\r\n" + requisicao.Corpo;
+        const std::optional<TRespostaFalsa> dele =
+            TrocaComOProvedor(m_contexto.get(), m_destino.section(u':', -1).toInt(), requisicao.Metodo, pedido);
+        if (!dele)
             return TRespostaFalsa::Queda(); // the provider did not answer: neither does the front
-        }
+        r = *dele;
     }
     if (!estrago)
         return r;

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <openssl/ssl.h>
+
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -63,7 +66,13 @@ public:
 private:
     TRespostaFalsa Repassar(const TRequisicaoRecebida &requisicao);
 
+    struct TLiberaContexto
+    {
+        void operator()(SSL_CTX *ctx) const { SSL_CTX_free(ctx); }
+    };
+
     QString m_destino;
+    std::unique_ptr<SSL_CTX, TLiberaContexto> m_contexto; // to the provider, with the client certificate
     mutable std::mutex m_mutex;
     struct TPendente
     {

@@ -4,10 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
@@ -16,8 +18,10 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 struct Livre
@@ -41,6 +45,53 @@ Ptr<EVP_PKEY> NovaChave()
     Ptr<EVP_PKEY> chave(EVP_RSA_gen(2048));
     ExigePki(bool(chave), "gerar chave");
     return chave;
+}
+
+// The test PKI's keys, made once for every test program of a build and kept beside them (a key
+// is the slow part, and what it signs changes nothing of the tests): the certificates are made
+// again by each program, so their dates follow today. A missing or short file is made again.
+std::vector<Ptr<EVP_PKEY>> ChavesDoBuild(int quantas)
+{
+    std::error_code erro;
+    const std::filesystem::path programa = std::filesystem::read_symlink("/proc/self/exe", erro);
+    const QString arquivo = erro ? QString()
+                                 : QString::fromStdString((programa.parent_path() / "pki-teste-chaves.pem").string());
+    std::vector<Ptr<EVP_PKEY>> chaves;
+    if (!arquivo.isEmpty()) {
+        QFile f(arquivo);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray pem = f.readAll();
+            Ptr<BIO> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
+            while (int(chaves.size()) < quantas) {
+                Ptr<EVP_PKEY> chave(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
+                if (!chave)
+                    break;
+                chaves.push_back(std::move(chave));
+            }
+            ERR_clear_error();
+        }
+    }
+    if (int(chaves.size()) == quantas)
+        return chaves;
+    chaves.clear();
+    QByteArray pem;
+    for (int i = 0; i < quantas; ++i) {
+        chaves.push_back(NovaChave());
+        Ptr<BIO> bio(BIO_new(BIO_s_mem()));
+        PEM_write_bio_PrivateKey(bio.get(), chaves.back().get(), nullptr, nullptr, 0, nullptr, nullptr);
+        char *dados = nullptr;
+        const long n = BIO_get_mem_data(bio.get(), &dados);
+        pem.append(dados, int(n));
+    }
+    // Written whole under another name and then renamed: a program starting meanwhile reads the
+    // old file or the new one, never half of one.
+    QSaveFile f(arquivo);
+    if (!arquivo.isEmpty() && f.open(QIODevice::WriteOnly)) {
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        f.write(pem);
+        f.commit();
+    }
+    return chaves;
 }
 
 void Extensao(X509 *cert, X509 *emissor, int nid, const char *valor)
@@ -159,18 +210,19 @@ TPkiTeste::TPkiTeste()
     static QTemporaryDir pasta;
     Pasta = pasta.path();
 
-    auto chaveCa = NovaChave();
+    std::vector<Ptr<EVP_PKEY>> chaves = ChavesDoBuild(8);
+    auto chaveCa = std::move(chaves[0]);
     auto ca = Certificado(chaveCa.get(), "AC Teste Pandrivel", 1, -1, 3650, {nullptr, nullptr}, nullptr, true);
-    auto chaveOutra = NovaChave();
+    auto chaveOutra = std::move(chaves[1]);
     auto outraCa = Certificado(chaveOutra.get(), "AC Estranha", 1, -1, 3650, {nullptr, nullptr}, nullptr, true);
 
-    auto chaveServidor = NovaChave();
+    auto chaveServidor = std::move(chaves[2]);
     const char *san = "IP:127.0.0.1,DNS:localhost";
     auto servidor = Certificado(chaveServidor.get(), "127.0.0.1", 2, -1, 3650, {ca.get(), chaveCa.get()}, san, false);
     auto servidorOutra = Certificado(chaveServidor.get(), "127.0.0.1", 2, -1, 3650,
                                      {outraCa.get(), chaveOutra.get()}, san, false);
 
-    auto chaveCliente = NovaChave();
+    auto chaveCliente = std::move(chaves[3]);
     const QByteArray cn = QByteArray(kRazaoCliente) + ':' + kCnpjCliente;
     const QByteArray sanCliente = "otherName:2.16.76.1.3.3;UTF8:" + QByteArray(kCnpjCliente);
     auto cliente = Certificado(chaveCliente.get(), cn.constData(), 0x1A2B3C4DL, -1, 3650,
@@ -187,7 +239,7 @@ TPkiTeste::TPkiTeste()
 
     const QByteArray cnOutra = "OUTRA EMPRESA LTDA:" + QByteArray(kCnpjOutraEmpresa);
     const QByteArray sanOutra = "otherName:2.16.76.1.3.3;UTF8:" + QByteArray(kCnpjOutraEmpresa);
-    auto chaveOutraEmpresa = NovaChave();
+    auto chaveOutraEmpresa = std::move(chaves[4]);
     auto outraEmpresa = Certificado(chaveOutraEmpresa.get(), cnOutra.constData(), 0x5E6F7AL, -1, 3650,
                                     {ca.get(), chaveCa.get()}, sanOutra.constData(), false);
 
@@ -202,7 +254,7 @@ TPkiTeste::TPkiTeste()
     const QByteArray cnPessoa = "PESSOA TESTE";
     const QByteArray sanPessoa = "otherName:2.16.76.1.3.1;OCTETSTRING:15031980" + QByteArray(kCpfPessoa) + "00000000000"
         + "000000012345678" + "SSPSP     ";
-    auto chavePessoa = NovaChave();
+    auto chavePessoa = std::move(chaves[5]);
     auto pessoa = Certificado(chavePessoa.get(), cnPessoa.constData(), 0x3C4D5EL, -1, 3650, {ca.get(), chaveCa.get()},
                               sanPessoa.constData(), false);
     // A third person whose CPF begins with the first one's eight digits.
@@ -214,9 +266,9 @@ TPkiTeste::TPkiTeste()
     auto outraPessoa = Certificado(chavePessoa.get(), cnOutraPessoa.constData(), 0x3C4D5FL, -1, 3650,
                                    {ca.get(), chaveCa.get()}, nullptr, false);
     // The tax authority's CA and signing certificate, from twenty years back.
-    auto chaveCaSefaz = NovaChave();
+    auto chaveCaSefaz = std::move(chaves[6]);
     auto caSefaz = Certificado(chaveCaSefaz.get(), "AC Teste SEFAZ", 1, -7300, 3650, {nullptr, nullptr}, nullptr, true);
-    auto chaveSefaz = NovaChave();
+    auto chaveSefaz = std::move(chaves[7]);
     auto sefaz = Certificado(chaveSefaz.get(), "SEFAZ VIRTUAL TESTE", 0x5EFA2L, -7300, 3650,
                              {caSefaz.get(), chaveCaSefaz.get()}, nullptr, false);
     auto sefazSoCifra = Certificado(chaveSefaz.get(), "SEFAZ SO CIFRA", 0x5EFA3L, -7300, 3650,

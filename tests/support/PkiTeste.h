@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-// A small PKI made by the tests, once per test program, in a temporary folder:
+// A small PKI made by the tests, once per test program (its keys once per build), in a temporary folder:
 // a CA, a server certificate for 127.0.0.1 and localhost, client PKCS#12 files with an
 // ICP-Brasil CNPJ (modern and legacy encryption, one expired, one not yet valid, one without its key, one of
 // another establishment of the same company, one of another company), three persons' (e-CPF), a

@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -23,6 +25,23 @@ void ExigeTls(bool ok, const char *passo)
 
 struct LiberaBio { void operator()(BIO *b) const { BIO_free(b); } };
 using BioPtr = std::unique_ptr<BIO, LiberaBio>;
+
+// A key read from its PEM once per program: OpenSSL's decoders cost more than the handshakes of a
+// test, and every fake peer of every test loads one of the same few keys. Kept to the program's end.
+EVP_PKEY *ChaveLida(const QByteArray &chavePem)
+{
+    struct LiberaChave { void operator()(EVP_PKEY *k) const { EVP_PKEY_free(k); } };
+    static std::mutex trava;
+    static std::map<QByteArray, std::unique_ptr<EVP_PKEY, LiberaChave>> lidas;
+    std::lock_guard travado(trava);
+    if (const auto it = lidas.find(chavePem); it != lidas.end())
+        return it->second.get();
+    BioPtr bio(BIO_new_mem_buf(chavePem.constData(), int(chavePem.size())));
+    EVP_PKEY *chave = PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr);
+    if (chave)
+        lidas.emplace(chavePem, chave);
+    return chave;
+}
 } // namespace
 
 int EscutaLocal(int &porta)
@@ -57,11 +76,29 @@ SSL_CTX *ContextoServidorTls(const QByteArray &certPem, const QByteArray &chaveP
         while (X509 *cadeia = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr))
             SSL_CTX_add_extra_chain_cert(ctx, cadeia);   // the context takes it
         ERR_clear_error();
-        bio.reset(BIO_new_mem_buf(chavePem.constData(), int(chavePem.size())));
-        EVP_PKEY *chave = PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr);
-        const bool aceita = chave && SSL_CTX_use_PrivateKey(ctx, chave) == 1;
-        EVP_PKEY_free(chave);
-        ExigeTls(aceita, "chave do servidor");
+        EVP_PKEY *chave = ChaveLida(chavePem);
+        ExigeTls(chave && SSL_CTX_use_PrivateKey(ctx, chave) == 1, "chave do servidor");
+    } catch (...) {
+        SSL_CTX_free(ctx);
+        throw;
+    }
+    return ctx;
+}
+
+SSL_CTX *ContextoClienteTls(const QString &arquivoCa, const QByteArray &certPem, const QByteArray &chavePem)
+{
+    SSL_CTX *ctx = SSL_CTX_new(TLS_client_method());
+    ExigeTls(ctx, "contexto TLS do cliente");
+    try {
+        ExigeTls(SSL_CTX_load_verify_locations(ctx, arquivoCa.toLocal8Bit().constData(), nullptr) == 1, "CA do cliente");
+        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+        BioPtr bio(BIO_new_mem_buf(certPem.constData(), int(certPem.size())));
+        X509 *cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
+        const bool usado = cert && SSL_CTX_use_certificate(ctx, cert) == 1;
+        X509_free(cert);
+        ExigeTls(usado, "certificado do cliente");
+        EVP_PKEY *chave = ChaveLida(chavePem);
+        ExigeTls(chave && SSL_CTX_use_PrivateKey(ctx, chave) == 1, "chave do cliente");
     } catch (...) {
         SSL_CTX_free(ctx);
         throw;

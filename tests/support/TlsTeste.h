@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <openssl/ssl.h>
 
@@ -11,3 +12,5 @@ int EscutaLocal(int &porta);
 
 // A TLS server context presenting the certificate (followed by its chain) and key in PEM.
 SSL_CTX *ContextoServidorTls(const QByteArray &certPem, const QByteArray &chavePem);
+// A TLS client context trusting the CAs of the PEM file and presenting that certificate and key.
+SSL_CTX *ContextoClienteTls(const QString &arquivoCa, const QByteArray &certPem, const QByteArray &chavePem);
