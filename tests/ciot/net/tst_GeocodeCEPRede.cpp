@@ -233,14 +233,18 @@ TEST_F(GeocodeCEPRede, CorpoMantidoEmQualquerStatus)
 
 TEST_F(GeocodeCEPRede, RequisicoesEspacadas)
 {
-    // Arrivals at the peer carry each connection's handshake time, which varies on a busy
-    // machine: the margin below the interval covers it.
+    // A request leaves no sooner than the interval after the one before it left, and that one
+    // left after its call began: each arrival is at least the interval after the call before it
+    // began, however long a handshake takes on a busy machine.
     Aponta(m_peer.Base(), 1000);
-    for (const QString &cep : {u"01001000"_s, u"01001001"_s, u"01001002"_s})
+    QList<std::chrono::steady_clock::time_point> chamadas;
+    for (const QString &cep : {u"01001000"_s, u"01001001"_s, u"01001002"_s}) {
+        chamadas << std::chrono::steady_clock::now();
         GeocodeCEP(cep);
+    }
     const auto chegadas = m_peer.Chegadas();
     ASSERT_EQ(chegadas.size(), 3);
     for (int i = 1; i < chegadas.size(); ++i)
-        EXPECT_GE(chegadas[i] - chegadas[i - 1], std::chrono::milliseconds(850)) << i;
+        EXPECT_GE(chegadas[i] - chamadas[i - 1], std::chrono::milliseconds(1000)) << i;
 }
 } // namespace

@@ -265,8 +265,9 @@ TEST_F(CIOTRede, FalhasDeTransporte)
     Prepara(ieFrete, efrete.Url(u"PefV2"_s), {});
     Contrato(opCancelar, u"<pef:CancelarOperacaoTransporte/>"_s);
 
-    comp->Configuracoes().WebServices().SetTimeOut(400);
-    efrete.Enfileirar(TRespostaFalsa::Atraso(3000));
+    // Long enough for the handshake on a loaded machine: the delay, not the connection, runs it out.
+    comp->Configuracoes().WebServices().SetTimeOut(3000);
+    efrete.Enfileirar(TRespostaFalsa::Atraso(30000));
     QString msg = mensagemDe<EREZaVOvExceptionTimeOut>([&] { WS().Envia({}); });
     EXPECT_EQ(msg, u"Connection Time Out"_s);
 

@@ -471,9 +471,10 @@ TEST_F(SefazFalsa, RejeicaoRoteirizadaEFalhasDeTransporte)
     EXPECT_FALSE(sefaz->Manifesto(chave).has_value());
 
     TConsStatServ c(u"3.00"_s, kNs, u"MDFe"_s, false);
-    comp->SSL().TimeOut = 500;
-    comp->Configuracoes().WebServices().SetTimeOut(500);
-    sefaz->Servidor().Enfileirar(TRespostaFalsa::Atraso(1500));
+    // Long enough for the handshake on a loaded machine: the delay, not the connection, runs it out.
+    comp->SSL().TimeOut = 3000;
+    comp->Configuracoes().WebServices().SetTimeOut(3000);
+    sefaz->Servidor().Enfileirar(TRespostaFalsa::Atraso(30000));
     EXPECT_THROW(Status(c.GerarXML()), EREZaVOvExceptionTimeOut);
     comp->SSL().TimeOut = 20000; // the peer is still waiting out the delay
     comp->Configuracoes().WebServices().SetTimeOut(20000);

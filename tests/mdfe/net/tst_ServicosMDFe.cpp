@@ -222,9 +222,10 @@ TEST_F(ServicosMDFe, LogGuardaOMotivoComoVeio)
 TEST_F(ServicosMDFe, FalhasDeTransporte)
 {
     TMDFeStatusServico &st = comp->WebServices().StatusServico();
-    comp->SSL().TimeOut = 500;
-    comp->Configuracoes().WebServices().SetTimeOut(500);
-    sefaz->Servidor().Enfileirar(TRespostaFalsa::Atraso(1500));
+    // Long enough for the handshake on a loaded machine: the delay, not the connection, runs it out.
+    comp->SSL().TimeOut = 3000;
+    comp->Configuracoes().WebServices().SetTimeOut(3000);
+    sefaz->Servidor().Enfileirar(TRespostaFalsa::Atraso(30000));
     EXPECT_EQ(mensagemDe<EREZaVOvExceptionTimeOut>([&] { st.Executar(); }), u"Connection Time Out"_s);
     EXPECT_EQ(comp->Status(), TStatusROZaZEDo::stMDFeIdle);
     comp->SSL().TimeOut = 20000;
