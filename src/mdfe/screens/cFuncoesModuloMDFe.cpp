@@ -374,6 +374,9 @@ namespace {
 // Why the register may not change the manifest as it stands; empty when it may.
 QString RecusaAlterar(const TManifestoLido &m)
 {
+    // Whether it may be written is the database's answer; the texts below only say why not.
+    if (m.Editavel)
+        return {};
     if (!m.Status().isEmpty())
         return u"Não é Possível Alterar MDF-e "_s + m.Status();
     // A denied number stays as the authority holds it.
@@ -385,7 +388,7 @@ QString RecusaAlterar(const TManifestoLido &m)
             + u" ficou sem resposta e a SEFAZ pode já tê-la autorizado.\r\nConsulte o MDF-e (Consultar) ou "
               "transmita-o de novo: se a SEFAZ não tiver a chave, ele poderá ser alterado; se a tiver, a "
               "autorização fica gravada."_s;
-    return {};
+    return u"Não é Possível Alterar MDF-e: ele não é mais um rascunho."_s;
 }
 
 // Why the manifest may not be deleted as it stands; empty when it may.

@@ -9,6 +9,7 @@
 #include "db/DataSource.h"
 #include "uDMConexao.h"
 #include "db/Query.h"
+#include "db/SessaoServidor.h"
 #include "db/TravaSessao.h"
 #include "motor/qxMDFe.h"
 #include "util/Respondedor.h"
@@ -70,9 +71,9 @@ std::optional<TManifestoLido> LeManifesto(int CodMdfe)
     for (std::size_t i = 0; i < std::size(kConteudoManifesto); ++i)
         contagens << u"(%1) as conteudo%2"_s.arg(QString::fromUtf16(kConteudoManifesto[i].second)).arg(i);
     Query q(&ConexaoDoManifesto());
-    q.SetSQL(u"select m.numerodfe, m.codmodeloserie, ms.serie, coalesce(m.cmdf, 0) as cmdf, m.revisao, %1 from mdfe m "
-             u"left join modeloserie ms on ms.codmodeloserie = m.codmodeloserie where m.codmdfe = :codmdfe"_s.arg(
-                 contagens.join(u", "_s)));
+    q.SetSQL(u"select m.numerodfe, m.codmodeloserie, ms.serie, coalesce(m.cmdf, 0) as cmdf, m.revisao, %1(m.codmdfe) as editavel, "
+             u"%2 from mdfe m left join modeloserie ms on ms.codmodeloserie = m.codmodeloserie "
+             u"where m.codmdfe = :codmdfe"_s.arg(FuncaoDoPrograma("mdfe_editavel"_L1), contagens.join(u", "_s)));
     q.ParamByName(u"codmdfe"_s).SetAsInteger(CodMdfe);
     q.Open();
     if (q.IsEmpty())
@@ -84,6 +85,7 @@ std::optional<TManifestoLido> LeManifesto(int CodMdfe)
     m.Serie = q.FieldByName(u"serie"_s).AsString();
     m.Cmdf = q.FieldByName(u"cmdf"_s).AsInteger();
     m.Revisao = q.FieldByName(u"revisao"_s).AsLargeInt();
+    m.Editavel = q.FieldByName(u"editavel"_s).AsBoolean();
     for (std::size_t i = 0; i < std::size(kConteudoManifesto); ++i)
         m.Conteudo.append({QString::fromUtf16(kConteudoManifesto[i].first),
                            q.FieldByName(u"conteudo%1"_s.arg(i)).AsInteger()});

@@ -23,6 +23,9 @@ struct TManifestoLido
     // Raised by the database on every write to the manifest, its status rows, its child rows and
     // its CIOT rows: another revision is another manifest than the one the clerk was shown.
     qint64 Revisao = 0;
+    // Whether its rows may be written as a draft's: asked of the database, whose guard on the
+    // child rows applies the same rule.
+    bool Editavel = false;
     TMdfeXml Xml; // Codxmlmdfe 0 without one
     QString Nome; // NomeDoManifesto
     // How many rows of each kind it holds, named as what changed is told ("as NF-e").

@@ -577,9 +577,10 @@ TEST_F(LinhaEscolhidaMDFe, PesquisaSemEscolhaPedeUmaLinhaAQualquerConfirmacao)
             r.vizinho = q.FieldByName(campo).AsInteger();
             q.SetRecNo(2);
             const int apagado = r.apagado = q.FieldByName(campo).AsInteger();
-            Empresa().Executa(
-                u"delete from nfemdfe where codmdfe = %1; delete from %2 where %3 = %1"_s.arg(apagado).arg(tabela,
-                                                                                                           campo));
+            // A manifest goes with its NF-e links; nothing else of the manifests is touched.
+            const QString antesDaLinha =
+                tabela == u"mdfe"_s ? u"delete from nfemdfe where codmdfe = %1; "_s.arg(apagado) : QString();
+            Empresa().Executa(antesDaLinha + u"delete from %1 where %2 = %3"_s.arg(tabela, campo).arg(apagado));
             const qsizetype antes = m_respondedor.Textos().size();
             for (int i = 0; i < 3 && pesquisa.isVisible(); ++i)
                 confirma(pesquisa);
@@ -617,7 +618,8 @@ TEST_F(LinhaEscolhidaMDFe, PesquisaSemEscolhaPedeUmaLinhaAQualquerConfirmacao)
                 const QString vizinho = Empresa().Valor(
                     u"select nomecondutor || ' ' || cpfcondutor from condutormdfe where codcondutor = %1"_s.arg(
                         r.vizinho));
-                EXPECT_EQ(incluidos, QStringList{u"IncluirCondutor %1 %2"_s.arg(manifesto).arg(vizinho)});
+                EXPECT_EQ(incluidos, QStringList{u"IncluirCondutor %1 %2"_s.arg(manifesto).arg(vizinho)})
+                    << m_respondedor.Textos().mid(antes).join(u'|').toStdString();
             } else {
                 EXPECT_TRUE(incluidos.isEmpty()) << incluidos.join(u'|').toStdString();
                 EXPECT_EQ(m_respondedor.Textos().mid(antes).last(), u"Condutor não selecionado."_s);
