@@ -449,6 +449,7 @@ void TFConfirmaGeracaoCiot::FormShow()
     LimparDadosViagem(FDados);
     FDados.TpDocumento = FTipoDoc;
     FDados.CodDocumento = FCodDoc;
+    LeLinhasDaTela();
     FMensagemAnterior.clear();
     m_tituloFalha.clear();
     m_mensagemFalha.clear();
@@ -813,6 +814,21 @@ void TFConfirmaGeracaoCiot::btnConfirmarClick()
         return;
     }
     Transmite();
+}
+
+// The document's CIOT rows as the screen is shown: a CIOT another workstation stores and ends while
+// it stays open is told, and asked about, before anything is declared. Unread, the generation
+// checks only the rows it names.
+void TFConfirmaGeracaoCiot::LeLinhasDaTela()
+{
+    try {
+        FDados.LinhasNaPergunta = TqxCiotBase::RetratoDoDocumento(FDados.TpDocumento, FDados.CodDocumento);
+        FDados.LinhasLidas = true;
+    } catch (const std::exception &e) {
+        GravaLogErro(kModuloConfirma, kTabelaConfirma, u"LeLinhasDaTela"_s, QString::fromUtf8(e.what()), false, false);
+        FDados.LinhasNaPergunta.clear();
+        FDados.LinhasLidas = false;
+    }
 }
 
 void TFConfirmaGeracaoCiot::Transmite()

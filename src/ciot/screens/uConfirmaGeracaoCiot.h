@@ -100,6 +100,7 @@ private:
     void ColetaDados();
     QStringList Verificacoes() const;
     void Transmite();
+    void LeLinhasDaTela();
     QString RotuloCidade(qint32 codigo, QHash<qint32, QString> &memoria) const;
     void Fecha(int resultado);
 

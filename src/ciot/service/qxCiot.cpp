@@ -453,8 +453,8 @@ bool TqxCiot::SemCiotEncerradoNasLinhas(const TCiotDadosViagem &dados, const QSt
             return false;
         }
     }
-    // The clerk's answer was about the contractor's rows as they stood when asked.
-    if (dados.NoLugarDoCiot.trimmed().isEmpty())
+    // The clerk's answer was about the rows as they stood when shown or asked.
+    if (dados.NoLugarDoCiot.trimmed().isEmpty() && !dados.LinhasLidas)
         return true;
     const auto linhas = ControllerCiot::ListarPorDocumento(dados.TpDocumento, dados.CodDocumento);
     for (const auto &linha : *linhas) {

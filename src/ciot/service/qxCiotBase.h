@@ -119,6 +119,8 @@ public:
     QString CiotEncerradoDesdeAPergunta(const TCiot &linha, const TCiotDadosViagem &Dados, const QString &contratante);
     // The contractor's (CPF/CNPJ digits) CIOT rows of the document as they stand, one
     // "<codciot>|<number>|<status>" each in key order; a row naming no contractor counts as its.
+    // Every CIOT row of the document as it stands (RetratoDaLinha).
+    static QStringList RetratoDoDocumento(const QString &TipoDocumento, qint32 CodDocumento);
     static QStringList RetratoDoContratante(const QString &TipoDocumento, qint32 CodDocumento,
                                             const QString &contratante);
     // One row of it.

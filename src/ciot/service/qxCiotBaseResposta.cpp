@@ -389,10 +389,20 @@ QString TqxCiotBase::CiotEncerradoDesdeAPergunta(const TCiot &linha, const TCiot
         || linha.Cod_documento != Dados.CodDocumento || (!dono.isEmpty() && dono != contratante))
         return {};
     const bool cancelado = estado == opCancelamento;
-    return u"Outra estação gravou o CIOT nº %1 do contratante %2 neste documento e o %3 enquanto a pergunta estava "
-           u"aberta: ele consta %4. "_s.arg(numero, contratante, cancelado ? u"cancelou"_s : u"encerrou"_s,
+    const QString quando = Dados.NoLugarDoCiot.trimmed().isEmpty() ? u"a tela"_s : u"a pergunta"_s;
+    return u"Outra estação gravou o CIOT nº %1 do contratante %2 neste documento e o %3 enquanto %4 estava "
+           u"aberta: ele consta %5. "_s.arg(numero, contratante, cancelado ? u"cancelou"_s : u"encerrou"_s, quando,
                                             cancelado ? u"cancelado"_s : u"encerrado"_s)
         + SemNovaDeclaracao(linha.Tipo_documento, linha.Cod_documento, contratante, numero, estado);
+}
+
+QStringList TqxCiotBase::RetratoDoDocumento(const QString &TipoDocumento, qint32 CodDocumento)
+{
+    QStringList retrato;
+    const auto linhas = ControllerCiot::ListarPorDocumento(TipoDocumento, CodDocumento);
+    for (const auto &linha : *linhas)
+        retrato << RetratoDaLinha(*linha);
+    return retrato;
 }
 
 QStringList TqxCiotBase::RetratoDoContratante(const QString &TipoDocumento, qint32 CodDocumento,

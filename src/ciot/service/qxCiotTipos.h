@@ -36,9 +36,12 @@ struct TCiotDadosViagem
     // The CIOT of the contractor another workstation stored and cancelled or closed, which the clerk
     // asked a new operation in place of (TqxCiot::NovaNoLugar); empty otherwise.
     QString NoLugarDoCiot;
-    // The contractor's CIOT rows of the document as they stood when that was asked
-    // (TqxCiotBase::RetratoDoContratante): a CIOT stored, cancelled or closed since is asked about.
+    // The document's CIOT rows as they stood when the clerk was shown the screen (TqxCiotBase::
+    // RetratoDoDocumento), or the contractor's when a CIOT in place of another was asked
+    // (RetratoDoContratante): a CIOT stored, cancelled or closed since is asked about. Taken when
+    // LinhasLidas; a caller without a screen reads only the rows it names.
     QStringList LinhasNaPergunta;
+    bool LinhasLidas = false;
     bool DadosConfirmados = false;
     qint32 TipoOperacao = 0;
     QString CpfCnpjContratado;

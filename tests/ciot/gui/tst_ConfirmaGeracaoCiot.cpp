@@ -700,6 +700,55 @@ TEST_F(ConfirmaGeracaoCiot, OutroCiotEncerradoComAPerguntaAbertaEPerguntadoDeNov
     EXPECT_FALSE(t.isVisible());
 }
 
+// With no question asked, "Confirmar" is about the rows as the screen was shown: a CIOT another
+// workstation stored and cancelled meanwhile is named, nothing is declared, and it is asked about
+// on each "Confirmar" until Sim; one cancelled before the screen opened stops nothing.
+TEST_F(ConfirmaGeracaoCiot, OutroCiotEncerradoComATelaAbertaEPerguntado)
+{
+    const QString contratante = Abre().edtCpfCnpjContratante->text();
+    ASSERT_FALSE(contratante.isEmpty());
+    const auto linha = [&](const QString &numero, int n) {
+        Executa(u"INSERT INTO ciot (tipo_documento, cod_documento, rota_usada, ipef_usada, status, numero_ciot, "
+                u"id_operacao, cnpjcpf_contratante) VALUES ('MDFe', %1, 'IPEF', 'EFRETE', 'Cancelado', '%2', "
+                u"'MDFe-%1-%3', '%4')"_s.arg(m_k.codmdfe)
+                    .arg(numero)
+                    .arg(n)
+                    .arg(contratante));
+    };
+    linha(u"111122223333"_s, 3);
+    TFConfirmaGeracaoCiot &t = Abre();
+    ComDistancias(t);
+    linha(u"765476547654"_s, 9);
+    TProvedorRoteiroCiot::s_resposta.Sucesso = true;
+    TProvedorRoteiroCiot::s_resposta.Numero = u"567856785678"_s;
+    const QString pergunta = u"Outra estação gravou o CIOT nº 765476547654 do contratante %1 e o cancelou. Gerar um "
+                             u"novo CIOT para o contratante %1, no lugar do CIOT nº 765476547654, cancelado?"_s.arg(
+                                 contratante);
+    const QString falha = u"Falha na geração do CIOT:\r\nOutra estação gravou o CIOT nº 765476547654 do contratante "
+                          u"%1 neste documento e o cancelou enquanto a tela estava aberta: ele consta cancelado. "
+                          u"Nenhuma nova operação foi declarada; para declarar uma para o contratante %1 no lugar do "
+                          u"CIOT nº 765476547654, cancelado, gere o CIOT de novo."_s.arg(contratante);
+    for (const bool sim : {false, false, true}) {
+        SCOPED_TRACE(sim ? "Sim" : "Não");
+        m_respondedor.AoPerguntar([sim](const PerguntaAlerta &p) { return p.tipo != TTipoAlerta::TANaoSim || sim; });
+        const qsizetype antes = m_respondedor.Textos().size();
+        t.btnConfirmar->click();
+        m_respondedor.AoPerguntar({});
+        const QStringList textos = m_respondedor.Textos().mid(antes);
+        ASSERT_EQ(textos.size(), sim ? 3 : 2) << textos.join(u"\n").toStdString();
+        EXPECT_EQ(textos[0], falha);
+        EXPECT_EQ(textos[1], pergunta);
+        if (!sim) {
+            EXPECT_TRUE(TProvedorRoteiroCiot::s_gerados.isEmpty());
+            EXPECT_TRUE(t.isVisible());
+            continue;
+        }
+        ASSERT_EQ(TProvedorRoteiroCiot::s_gerados.size(), 1);
+        EXPECT_EQ(TProvedorRoteiroCiot::s_gerados[0].NoLugarDoCiot, u"765476547654"_s);
+        EXPECT_TRUE(textos.last().startsWith(u"CIOT gerado: 567856785678"_s)) << textos.last().toStdString();
+    }
+}
+
 // A confirmation opened before another workstation generated for the same contractor: its
 // "Confirmar" tells of that CIOT and declares nothing.
 TEST_F(ConfirmaGeracaoCiot, ContratanteComCiotNaoGeraOutro)
