@@ -95,8 +95,10 @@ TEST(ClausulasSqlOrdem, SoNomesDeColunaOuItensDaListaComDirecao)
         {u"select *, upper(v) from canario"_s, {u"upper(v)"_s}},
     };
     for (const auto &[sql, textos] : recusas) {
+        const QString &consulta = sql; // a lambda of clang 14 takes no structured binding
         for (const QString &recusa : textos) {
-            const QString mensagem = mensagemDe<Exception>([&] { ClausulasSql::DefineOrderBy(sql, recusa, false); });
+            const QString mensagem =
+                mensagemDe<Exception>([&] { ClausulasSql::DefineOrderBy(consulta, recusa, false); });
             EXPECT_EQ(mensagem,
                       u"Ordenação inválida: \"%1\". Informe nomes de coluna, cada um com ASC ou DESC "
                       "opcional, separados por vírgula."_s.arg(recusa))
